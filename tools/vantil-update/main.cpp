@@ -1,0 +1,44 @@
+// vantil-update: the maker's tool. It runs the program's own update code and says what the
+// silent program would do.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "commands.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vantil-update <command> [options]\n"
+    "commands:\n"
+    "  verify   check a package against a minisign key and signature\n"
+    "  check    ask an update feed (and optionally download and verify the offer)\n"
+    "  prepare  prepare a package into an update directory and print the installer command line\n"
+    "run 'vantil-update <command> --help' for the options of a command\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string_view command = argv[1];
+    const vantil::tool::Args args(argv + 2, argv + argc);
+    int code = 2;
+    if (command == "verify") {
+        code = vantil::tool::run_verify(args);
+    } else if (command == "check") {
+        code = vantil::tool::run_check(args);
+    } else if (command == "prepare") {
+        code = vantil::tool::run_prepare(args);
+    } else if (command == "--help" || command == "help") {
+        std::fputs(kUsage, stdout);
+        code = 0;
+    } else {
+        std::fprintf(stderr, "vantil-update: unknown command '%s'\n", argv[1]);
+        std::fputs(kUsage, stderr);
+    }
+    std::fflush(stdout);
+    return code;
+}
