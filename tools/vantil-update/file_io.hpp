@@ -1,0 +1,14 @@
+#pragma once
+// Whole-file reads and writes for the tool; a failure carries a description with the path.
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vantil::tool {
+
+std::expected<std::vector<unsigned char>, std::string> read_whole_file(const std::filesystem::path& path);
+std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, std::span<const unsigned char> bytes);
+
+}  // namespace vantil::tool
