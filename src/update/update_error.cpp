@@ -28,6 +28,7 @@ std::string UpdateError::text() const {
 
 std::string_view kind_name(ErrorKind kind) {
     switch (kind) {
+        case ErrorKind::Settings: return "Settings";
         case ErrorKind::InsecureEndpoint: return "InsecureEndpoint";
         case ErrorKind::NoEndpoints: return "NoEndpoints";
         case ErrorKind::Io: return "Io";

@@ -10,7 +10,8 @@
 namespace vantil::update {
 
 enum class ErrorKind {
-    // feed client
+    // settings reader and feed client
+    Settings,
     InsecureEndpoint,
     NoEndpoints,
     Io,
