@@ -1,12 +1,247 @@
-#include <cstdio>
+// vantil-update check: runs the program's own settings check, feed client and (with --download)
+// the package download and signature check, and says what the silent program would do.
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "arg_parser.hpp"
 #include "commands.hpp"
+#include "file_io.hpp"
+#include "output.hpp"
+#include "update/base64.hpp"
+#include "update/package_downloader.hpp"
+#include "update/package_kind.hpp"
+#include "update/update_feed_client.hpp"
+#include "update/update_settings_reader.hpp"
 
 namespace vantil::tool {
+namespace {
 
-int run_check(const Args&) {
-    std::fputs("vantil-update check: not built yet\n", stderr);
-    return 2;
+constexpr const char* kUsage =
+    "usage: vantil-update check --endpoint URL [--endpoint URL]... --current-version V\n"
+    "                           [--target NAME] [--arch NAME] [--bundle-type KIND]\n"
+    "                           [--header \"Name: value\"]... [--timeout SECONDS] [--proxy URL | --no-proxy]\n"
+    "                           [--allow-downgrades] [--insecure-transport]\n"
+    "                           [--accept-invalid-certs] [--accept-invalid-hostnames] [--cacert FILE]\n"
+    "                           [--download (--pubkey TEXT | --pubkey-file FILE) [--require-signed-version]\n"
+    "                            [--output FILE]] [--json]\n"
+    "Asks the feed as the program would (target \"windows\", architecture \"x86_64\", the package kind\n"
+    "of this build unless --bundle-type names another). Exit 0: an update is offered (and verified\n"
+    "with --download), 3: no update, 1: an update error, 2: bad usage.\n";
+
+const std::vector<OptionSpec> kOptions = {
+    {"--endpoint", true, true},
+    {"--current-version", true, false},
+    {"--target", true, false},
+    {"--arch", true, false},
+    {"--bundle-type", true, false},
+    {"--header", true, true},
+    {"--timeout", true, false},
+    {"--proxy", true, false},
+    {"--no-proxy", false, false},
+    {"--allow-downgrades", false, false},
+    {"--insecure-transport", false, false},
+    {"--accept-invalid-certs", false, false},
+    {"--accept-invalid-hostnames", false, false},
+    {"--cacert", true, false},
+    {"--download", false, false},
+    {"--pubkey", true, false},
+    {"--pubkey-file", true, false},
+    {"--require-signed-version", false, false},
+    {"--output", true, false},
+    {"--json", false, false},
+    {"--help", false, false},
+};
+
+std::string trim(std::string text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "vantil-update: %s\n", line.c_str());
+}
+
+// Progress on a terminal only, at most a few times a second.
+class Progress {
+  public:
+    explicit Progress(bool enabled) : enabled_(enabled) {}
+    void chunk(std::size_t length, std::optional<std::uint64_t> total) {
+        received_ += length;
+        if (!enabled_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(200)) return;
+        last_ = now;
+        show(total);
+    }
+    void finish() {
+        if (!enabled_) return;
+        show(std::nullopt);
+        std::fputc('\n', stderr);
+    }
+    [[nodiscard]] std::uint64_t received() const { return received_; }
+
+  private:
+    void show(std::optional<std::uint64_t> total) const {
+        const double mib = static_cast<double>(received_) / (1024.0 * 1024.0);
+        if (total && *total > 0) {
+            std::fprintf(stderr, "\rdownloaded %.1f of %.1f MiB (%3.0f%%)", mib,
+                         static_cast<double>(*total) / (1024.0 * 1024.0),
+                         100.0 * static_cast<double>(received_) / static_cast<double>(*total));
+        } else {
+            std::fprintf(stderr, "\rdownloaded %.1f MiB", mib);
+        }
+        std::fflush(stderr);
+    }
+    bool enabled_;
+    std::uint64_t received_ = 0;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+nlohmann::json offer_json(const update::UpdateOffer& offer) {
+    const auto text_or_null = [](const std::optional<std::string>& value) {
+        return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+    };
+    return {{"version", offer.version},
+            {"current_version", offer.current_version},
+            {"target", offer.target},
+            {"url", offer.download_url},
+            {"signature", offer.signature},
+            {"notes", text_or_null(offer.notes)},
+            {"pub_date", text_or_null(offer.pub_date)},
+            {"platform_key", offer.platform_key}};
+}
+
+}  // namespace
+
+int run_check(const Args& args) {
+    const auto parsed = parse_args(args, kOptions);
+    if (!parsed) return usage_error(parsed.error(), kUsage);
+    const ParsedArgs& a = *parsed;
+    if (a.flag("--help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!a.positional().empty()) return usage_error("unexpected argument " + a.positional().front(), kUsage);
+    const bool json = a.flag("--json");
+    const auto endpoints = a.values("--endpoint");
+    if (endpoints.empty()) return usage_error("--endpoint is required", kUsage);
+    const auto current_text = a.value("--current-version");
+    if (!current_text) return usage_error("--current-version is required", kUsage);
+    const auto current = update::SemanticVersion::parse(*current_text);
+    if (!current) return usage_error("--current-version: " + current.error(), kUsage);
+    if (a.flag("--proxy") && a.flag("--no-proxy"))
+        return usage_error("--proxy and --no-proxy exclude each other", kUsage);
+    const bool download = a.flag("--download");
+    if (a.flag("--pubkey") && a.flag("--pubkey-file"))
+        return usage_error("give --pubkey or --pubkey-file, not both", kUsage);
+    if (download && !a.flag("--pubkey") && !a.flag("--pubkey-file"))
+        return usage_error("--download needs --pubkey or --pubkey-file", kUsage);
+    if (!download && (a.flag("--output") || a.flag("--require-signed-version")))
+        return usage_error("--output and --require-signed-version need --download", kUsage);
+
+    std::string pubkey = a.value("--pubkey").value_or("");
+    if (const auto file = a.value("--pubkey-file")) {
+        const auto bytes = read_whole_file(*file);
+        if (!bytes) return usage_error("--pubkey-file: " + bytes.error(), kUsage);
+        pubkey = update::base64_encode(*bytes);
+    }
+
+    update::UpdaterOptions options;
+    for (const auto& header : a.values("--header")) {
+        const auto colon = header.find(':');
+        if (colon == std::string::npos || trim(header.substr(0, colon)).empty())
+            return usage_error("--header must look like \"Name: value\", got \"" + header + "\"", kUsage);
+        options.headers.push_back({trim(header.substr(0, colon)), trim(header.substr(colon + 1))});
+    }
+    options.target = a.value("--target");
+
+    update::FeedClientExtras extras;
+    extras.arch = a.value("--arch");
+    if (const auto kind = a.value("--bundle-type")) extras.package_kind = update::package_kind_from_name(*kind);
+    if (const auto timeout = a.value("--timeout")) {
+        double seconds = 0;
+        std::size_t used = 0;
+        try {
+            seconds = std::stod(*timeout, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used != timeout->size() || !(seconds > 0) || seconds > 86400.0 * 365)
+            return usage_error("--timeout needs a positive number of seconds", kUsage);
+        extras.timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0 + 0.5));
+    }
+    extras.proxy = a.value("--proxy");
+    extras.no_proxy = a.flag("--no-proxy");
+    if (!json) extras.observer = say;
+
+    // The settings go through the program's own reader and its rules.
+    const nlohmann::json section = {
+        {"endpoints", endpoints},
+        {"pubkey", pubkey},
+        {"dangerousInsecureTransportProtocol", a.flag("--insecure-transport")},
+        {"dangerousAcceptInvalidCerts", a.flag("--accept-invalid-certs")},
+        {"dangerousAcceptInvalidHostnames", a.flag("--accept-invalid-hostnames")},
+        {"requireSignedVersion", a.flag("--require-signed-version")},
+        {"allowDowngrades", a.flag("--allow-downgrades")},
+    };
+    const auto settings = update::read_update_settings(section);
+    if (!settings) return report_error(settings.error(), json);
+
+    if (!json) {
+        const auto kind = extras.package_kind ? *extras.package_kind : update::current_package_kind();
+        say("package kind: " + std::string(update::package_kind_name(kind)));
+    }
+    const auto client =
+        update::UpdateFeedClient::create(*settings, "vantil-update", *current, options, os::NativeArgs{}, {},
+                                         a.value("--cacert").value_or(""), std::move(extras));
+    if (!client) return report_error(client.error(), json);
+    const auto checked = client->check();
+    if (!checked) return report_error(checked.error(), json);
+    if (!*checked) {
+        if (json) {
+            print_json({{"ok", true}, {"update", false}});
+        } else {
+            std::fputs("no update\n", stdout);
+        }
+        return 3;
+    }
+    const update::UpdateOffer& offer = **checked;
+    nlohmann::json out = {{"ok", true}, {"update", true}, {"offer", offer_json(offer)}};
+    if (!json) {
+        std::printf("update available: %s (running %s)\nplatform key: %s\nurl: %s\n", offer.version.c_str(),
+                    offer.current_version.c_str(), offer.platform_key.c_str(), offer.download_url.c_str());
+        std::fflush(stdout);
+    }
+    if (!download) {
+        if (json) print_json(out);
+        return 0;
+    }
+
+    if (!json) say("downloading " + offer.download_url);
+    Progress progress(!json && isatty(fileno(stderr)) != 0);
+    const auto package = update::PackageDownloader::download(
+        offer, [&](std::size_t length, std::optional<std::uint64_t> total) { progress.chunk(length, total); },
+        [&] { progress.finish(); });
+    if (!package) return report_error(package.error(), json);
+    if (const auto path = a.value("--output")) {
+        if (const auto written = write_whole_file(*path, *package); !written)
+            return report_error(update::UpdateError::of(update::ErrorKind::Io, written.error()), json);
+    }
+    if (json) {
+        out["verified"] = true;
+        print_json(out);
+    } else {
+        std::printf("verified: %zu bytes signed by the given key for version %s\n", package->size(),
+                    offer.version.c_str());
+    }
+    return 0;
 }
 
 }  // namespace vantil::tool

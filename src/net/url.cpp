@@ -1,0 +1,72 @@
+#include "net/url.hpp"
+
+#include "net/curl_handles.hpp"
+
+namespace vantil::net {
+namespace {
+
+// RFC 3986: scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) followed by ":".
+bool starts_with_scheme(std::string_view text) {
+    if (text.empty() || !((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'))) return false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ':') return true;
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+                        c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return false;
+}
+
+std::string escape_braces(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (const char c : path) {
+        if (c == '{') {
+            out += "%7B";
+        } else if (c == '}') {
+            out += "%7D";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::expected<std::string, std::string> get_part(CURLU* url, CURLUPart part) {
+    char* raw = nullptr;
+    const CURLUcode rc = curl_url_get(url, part, &raw, 0);
+    CurlText owned(raw);
+    if (rc != CURLUE_OK) return std::unexpected(std::string(curl_url_strerror(rc)));
+    return std::string(owned.get());
+}
+
+}  // namespace
+
+std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text) {
+    if (!starts_with_scheme(text)) return std::unexpected(std::string("relative URL without a base"));
+    if (text.find('\0') != std::string_view::npos) return std::unexpected(std::string("URL contains a NUL byte"));
+    if (!curl_ready()) return std::unexpected(std::string("the URL parser could not be initialised"));
+    CurlUrl url(curl_url());
+    if (!url) return std::unexpected(std::string("out of memory"));
+    const std::string input(text);
+    if (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, input.c_str(), 0); rc != CURLUE_OK)
+        return std::unexpected(std::string(curl_url_strerror(rc)));
+
+    // The feed's variable replacement looks for both the raw and the escaped form of "{{name}}";
+    // the stored text must carry the escaped one in the path, as a browser would send it.
+    auto path = get_part(url.get(), CURLUPART_PATH);
+    if (!path) return std::unexpected(path.error());
+    if (path->find_first_of("{}") != std::string::npos) {
+        const std::string escaped = escape_braces(*path);
+        if (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_PATH, escaped.c_str(), 0); rc != CURLUE_OK)
+            return std::unexpected(std::string(curl_url_strerror(rc)));
+    }
+    auto full = get_part(url.get(), CURLUPART_URL);
+    if (!full) return std::unexpected(full.error());
+    auto scheme = get_part(url.get(), CURLUPART_SCHEME);
+    if (!scheme) return std::unexpected(scheme.error());
+    return ParsedUrl{std::move(*full), std::move(*scheme)};
+}
+
+}  // namespace vantil::net

@@ -1,0 +1,30 @@
+#pragma once
+// Downloads an offered package into memory and hands back only bytes that the signature check
+// accepted.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "update/update_error.hpp"
+#include "update/update_offer.hpp"
+
+namespace vantil::update {
+
+struct PackageDownloader {
+    using OnChunk = std::function<void(std::size_t chunk_length, std::optional<std::uint64_t> total)>;
+    using OnFinish = std::function<void()>;
+    // Blocks the calling thread on the network: run it on a worker thread.
+    static Result<std::vector<unsigned char>> download(const UpdateOffer& offer, OnChunk on_chunk, OnFinish on_finish);
+};
+
+// The announced total: visible ASCII (TAB allowed), an unsigned 64-bit decimal with at most one
+// leading "+"; anything else gives none.
+[[nodiscard]] std::optional<std::uint64_t> parse_content_length(std::string_view value);
+
+// "404 Not Found"; "<unknown status code>" in place of the phrase for a code without one.
+[[nodiscard]] std::string status_with_reason(long status);
+
+}  // namespace vantil::update
