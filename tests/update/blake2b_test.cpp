@@ -1,0 +1,51 @@
+// Known answers run through the BLAKE2b-512 function the package verification itself uses.
+#include "update/blake2b.hpp"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "support/test_paths.hpp"
+
+using vantil::update::blake2b_512;
+
+namespace {
+
+std::vector<unsigned char> unhex(std::string_view hex) {
+    std::vector<unsigned char> out;
+    const auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<unsigned char>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
+    return out;
+}
+
+nlohmann::json load(std::string_view relative) {
+    return nlohmann::json::parse(vantil::test::read_text(vantil::test::vectors(relative)));
+}
+
+}  // namespace
+
+TEST(Blake2bVectors, UnkeyedKnownAnswersMatch) {
+    const auto doc = load("blake2/blake2b-512-unkeyed-kat.json");
+    ASSERT_FALSE(doc["tests"].empty());
+    for (const auto& t : doc["tests"]) {
+        const std::string in = t["in"];
+        const auto digest = blake2b_512(unhex(in));
+        EXPECT_EQ(std::vector<unsigned char>(digest.begin(), digest.end()), unhex(t["out"].get<std::string>()))
+            << "input of " << in.size() / 2 << " bytes";
+    }
+}
+
+// The streaming pass must give the one-shot digest also where its pieces and the 128-byte
+// blocks do not line up.
+TEST(Blake2bVectors, StreamingMatchesOneShotAcrossPieceBoundaries) {
+    for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1, (std::size_t{2} << 20) + 129}) {
+        std::vector<unsigned char> data(size);
+        for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<unsigned char>(i * 31 + (i >> 9));
+        std::array<unsigned char, 64> expected{};
+        ASSERT_EQ(crypto_generichash(expected.data(), expected.size(), data.data(), data.size(), nullptr, 0), 0);
+        EXPECT_EQ(blake2b_512(data), expected) << size;
+    }
+}
