@@ -1,0 +1,28 @@
+#pragma once
+// The one path from web content to native commands. The caller's origin and window label come
+// from the backend, never from the message, and the permission set is checked on every call.
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/app_handle.hpp"
+
+namespace vantil::shell {
+
+struct BridgeCall {
+    std::string command;
+    nlohmann::json args;
+    std::string frame_url;  // address of the calling document
+    std::string window_label;
+    std::string webview_label;
+};
+
+// "scheme://host[:port]" of an absolute URL in lower case; empty when it has none.
+[[nodiscard]] std::string origin_of(std::string_view url);
+
+// Checks the call against the permission set and runs the command.
+CommandResult dispatch(const AppHandle& app, const BridgeCall& call);
+
+}  // namespace vantil::shell

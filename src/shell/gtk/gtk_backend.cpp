@@ -1,0 +1,381 @@
+// The Linux backend: GTK 3 windows with a WebKitGTK web view each.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "manifest/command_names.hpp"
+#include "shell/app_state.hpp"
+#include "shell/backend.hpp"
+#include "shell/bridge.hpp"
+#include "shell/gtk/bridge_scripts.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/gtk_backend_access.hpp"
+#include "shell/gtk/icon_images.hpp"
+
+namespace vantil::shell::gtk {
+
+class GtkBackend;
+
+namespace {
+
+constexpr const char* local_scheme = "vantil";
+constexpr const char* local_host = "localhost";
+
+struct WindowEntry {
+    GtkBackend* backend = nullptr;
+    std::string label;
+    GtkWidget* window = nullptr;  // owned by GTK while shown; destroyed in cleanup
+    WebKitWebView* view = nullptr;
+    GObjectPtr<WebKitUserContentManager> content;
+};
+
+bool equal_keys(std::string_view a, std::string_view b) {
+    // Constant time for equal lengths; the length itself is no secret.
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::string host_of(std::string_view url) {
+    GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return {};
+    std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    g_uri_unref(uri);
+    return host;
+}
+
+}  // namespace
+
+class GtkBackend final : public Backend {
+  public:
+    GtkBackend(ShellOptions options, std::string key) : options_(std::move(options)), key_(std::move(key)) {}
+
+    std::expected<void, std::string> start(const AppHandle& app) override {
+        main_thread_ = std::this_thread::get_id();
+        if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
+        app_.emplace(app);
+        world_ = "vantil-bridge-" + key_;
+
+        context_.reset(webkit_web_context_new());
+        webkit_web_context_register_uri_scheme(context_.get(), local_scheme, &GtkBackend::on_local_request, this,
+                                               nullptr);
+        auto* security = webkit_web_context_get_security_manager(context_.get());
+        webkit_security_manager_register_uri_scheme_as_secure(security, local_scheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, local_scheme);
+
+        GList* icons = nullptr;
+        for (const auto image : window_icon_images()) {
+            GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+            if (!loader || !gdk_pixbuf_loader_write(loader.get(), image.data(), image.size(), nullptr) ||
+                !gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+                continue;
+            }
+            if (auto* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get()))
+                icons = g_list_append(icons, g_object_ref(pixbuf));
+        }
+        gtk_window_set_default_icon_list(icons);
+        g_list_free_full(icons, g_object_unref);
+        return {};
+    }
+
+    std::expected<void, std::string> create_window(const manifest::WindowSpec& spec) override {
+        auto entry = std::make_unique<WindowEntry>();
+        entry->backend = this;
+        entry->label = spec.label;
+
+        auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+        gtk_window_set_title(window, spec.title.c_str());
+        gtk_window_set_default_size(window, static_cast<int>(spec.width), static_cast<int>(spec.height));
+        gtk_window_set_resizable(window, spec.resizable);
+        GdkGeometry hints{};
+        int mask = 0;
+        if (spec.min_width || spec.min_height) {
+            hints.min_width = static_cast<int>(spec.min_width.value_or(0));
+            hints.min_height = static_cast<int>(spec.min_height.value_or(0));
+            mask |= GDK_HINT_MIN_SIZE;
+        }
+        if (spec.max_width || spec.max_height) {
+            hints.max_width = static_cast<int>(spec.max_width.value_or(G_MAXSHORT));
+            hints.max_height = static_cast<int>(spec.max_height.value_or(G_MAXSHORT));
+            mask |= GDK_HINT_MAX_SIZE;
+        }
+        if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+        if (spec.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+        if (spec.x && spec.y) gtk_window_move(window, static_cast<int>(*spec.x), static_cast<int>(*spec.y));
+        gtk_window_set_decorated(window, spec.decorations);
+        gtk_window_set_keep_above(window, spec.always_on_top);
+        gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
+
+        entry->content.reset(webkit_user_content_manager_new());
+        auto* content = entry->content.get();
+        webkit_user_content_manager_register_script_message_handler_with_reply(
+            content, std::string(bridge_handler_name).c_str(), world_.c_str());
+        g_signal_connect(content, "script-message-with-reply-received::vantil", G_CALLBACK(&GtkBackend::on_bridge_call),
+                         entry.get());
+        add_script(content, page_bridge_script(), nullptr);
+        add_script(content, isolated_bridge_script(key_), world_.c_str());
+
+        entry->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                                   "user-content-manager", content, nullptr));
+        g_signal_connect(entry->view, "load-failed-with-tls-errors", G_CALLBACK(&GtkBackend::on_tls_errors),
+                         entry.get());
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(entry->view));
+        entry->window = GTK_WIDGET(window);
+        g_signal_connect(window, "destroy", G_CALLBACK(&GtkBackend::on_window_destroyed), entry.get());
+
+        const std::string url =
+            spec.url_is_external ? spec.url : std::string(local_scheme) + "://" + local_host + spec.url;
+        webkit_web_view_load_uri(entry->view, url.c_str());
+        if (spec.visible) gtk_widget_show_all(entry->window);
+        if (spec.focus) gtk_window_present(window);
+        windows_.push_back(std::move(entry));
+        return {};
+    }
+
+    std::size_t window_count() const override { return windows_.size(); }
+
+    int run_event_loop() override {
+        if (windows_.empty()) return 0;
+        loop_running_ = true;
+        gtk_main();
+        loop_running_ = false;
+        return exit_code_;
+    }
+
+    bool request_exit(int code) override {
+        if (!loop_running_) return false;
+        // The loop is ended from its own thread.
+        struct Request {
+            GtkBackend* backend;
+            int code;
+        };
+        auto* request = new Request{this, code};
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_HIGH,
+            [](gpointer data) -> gboolean {
+                auto* r = static_cast<Request*>(data);
+                r->backend->exit_code_ = r->code;
+                if (r->backend->loop_running_ && gtk_main_level() > 0) gtk_main_quit();
+                return G_SOURCE_REMOVE;
+            },
+            request, [](gpointer data) { delete static_cast<Request*>(data); });
+        return true;
+    }
+
+    void cleanup() override {
+        if (on_main_thread()) {
+            release();
+            return;
+        }
+        // GTK objects belong to the main thread: hand the work over and wait for it, unless
+        // the main thread is not turning its loop.
+        struct Job {
+            GtkBackend* backend;
+            std::mutex mutex;
+            std::condition_variable done_cv;
+            bool done = false;
+        };
+        auto job = std::make_shared<Job>();
+        job->backend = this;
+        auto* ref = new std::shared_ptr<Job>(job);
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_HIGH,
+            [](gpointer data) -> gboolean {
+                auto& j = *static_cast<std::shared_ptr<Job>*>(data);
+                j->backend->release();
+                std::lock_guard lock(j->mutex);
+                j->done = true;
+                j->done_cv.notify_all();
+                return G_SOURCE_REMOVE;
+            },
+            ref, [](gpointer data) { delete static_cast<std::shared_ptr<Job>*>(data); });
+        std::unique_lock lock(job->mutex);
+        job->done_cv.wait_for(lock, std::chrono::seconds(5), [&] { return job->done; });
+    }
+
+    bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+
+    std::string local_origin() const override { return std::string(local_scheme) + "://" + local_host; }
+
+    std::expected<nlohmann::json, std::string> window_command(std::string_view label, std::string_view command,
+                                                              const nlohmann::json&) override {
+        const auto it = std::ranges::find(windows_, label, [](const auto& e) { return std::string_view(e->label); });
+        if (it == windows_.end()) return std::unexpected("no window \"" + std::string(label) + "\"");
+        const auto& entry = **it;
+        if (command == manifest::commands::window_title) {
+            const char* title = gtk_window_get_title(GTK_WINDOW(entry.window));
+            return nlohmann::json(title ? title : "");
+        }
+        if (command == manifest::commands::window_inner_size) {
+            auto* widget = GTK_WIDGET(entry.view);
+            const int scale = gtk_widget_get_scale_factor(widget);
+            return nlohmann::json{{"width", gtk_widget_get_allocated_width(widget)},
+                                  {"height", gtk_widget_get_allocated_height(widget)},
+                                  {"scaleFactor", scale}};
+        }
+        return std::unexpected("command " + std::string(command) + " not found");
+    }
+
+    WebKitWebView* web_view(std::string_view label) const {
+        const auto it = std::ranges::find(windows_, label, [](const auto& e) { return std::string_view(e->label); });
+        return it == windows_.end() ? nullptr : (*it)->view;
+    }
+    GtkWindow* window(std::string_view label) const {
+        const auto it = std::ranges::find(windows_, label, [](const auto& e) { return std::string_view(e->label); });
+        return it == windows_.end() ? nullptr : GTK_WINDOW((*it)->window);
+    }
+
+  private:
+    static void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
+        auto* script = world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                                                nullptr, nullptr)
+                             : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+
+    void release() {
+        if (released_) return;
+        released_ = true;
+        releasing_ = true;
+        for (auto& entry : windows_) {
+            if (entry->window) gtk_widget_destroy(entry->window);
+        }
+        windows_.clear();
+        context_.reset();
+        app_.reset();
+        releasing_ = false;
+    }
+
+    static void on_local_request(WebKitURISchemeRequest* request, gpointer data) {
+        auto* self = static_cast<GtkBackend*>(data);
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        const char* path = webkit_uri_scheme_request_get_path(request);
+        std::optional<std::vector<unsigned char>> body;
+        if (self->app_ && host_of(uri ? uri : "") == local_host)
+            body = self->app_->manifest().assets.get(path ? path : "/");
+        if (!body) {
+            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        GBytes* bytes = g_bytes_new(body->data(), body->size());
+        GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+        g_bytes_unref(bytes);
+        webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(body->size()), "text/html");
+    }
+
+    static gboolean on_bridge_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                   gpointer data) {
+        auto* entry = static_cast<WindowEntry*>(data);
+        auto* self = entry->backend;
+        char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+        const auto message = nlohmann::json::parse(text ? text : "", nullptr, false);
+        g_free(text);
+        const auto refuse = [&](const char* why) {
+            webkit_script_message_reply_return_error_message(reply, why);
+            return TRUE;
+        };
+        if (!self->app_ || !message.is_object()) return refuse("malformed call");
+        const auto key = message.find("key");
+        const auto url = message.find("url");
+        const auto command = message.find("command");
+        if (key == message.end() || !key->is_string() || !equal_keys(key->get_ref<const std::string&>(), self->key_) ||
+            url == message.end() || !url->is_string() || command == message.end() || !command->is_string()) {
+            return refuse("malformed call");
+        }
+        BridgeCall call;
+        call.command = command->get<std::string>();
+        call.args = message.value("args", nlohmann::json::object());
+        call.frame_url = url->get<std::string>();
+        call.window_label = entry->label;
+        call.webview_label = entry->label;
+        const auto result = dispatch(*self->app_, call);
+        if (!result) return refuse(result.error().c_str());
+        JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), result->dump().c_str());
+        webkit_script_message_reply_return_value(reply, answer);
+        g_object_unref(answer);
+        return TRUE;
+    }
+
+    static gboolean on_tls_errors(WebKitWebView* view, gchar* failing_uri, GTlsCertificate* certificate,
+                                  GTlsCertificateFlags, gpointer data) {
+        auto* self = static_cast<WindowEntry*>(data)->backend;
+        // Only builds that compile in a demo CA get here with something to trust, and only for
+        // the host of the window's own address.
+        if (self->options_.extra_trust_anchor.empty() || !self->app_) return FALSE;
+        const auto* spec = self->app_->manifest().window(static_cast<WindowEntry*>(data)->label);
+        const std::string host = host_of(failing_uri ? failing_uri : "");
+        if (!spec || host.empty() || host != host_of(spec->url)) return FALSE;
+        GError* error = nullptr;
+        GObjectPtr<GTlsCertificate> anchor(
+            g_tls_certificate_new_from_file(self->options_.extra_trust_anchor.c_str(), &error));
+        if (!anchor) {
+            g_clear_error(&error);
+            return FALSE;
+        }
+        GObjectPtr<GSocketConnectable> identity(g_network_address_new(host.c_str(), 443));
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        const auto flags = g_tls_certificate_verify(certificate, identity.get(), anchor.get());
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        if (flags != 0) return FALSE;
+        webkit_web_context_allow_tls_certificate_for_host(self->context_.get(), certificate, host.c_str());
+        webkit_web_view_load_uri(view, failing_uri);
+        return TRUE;
+    }
+
+    static void on_window_destroyed(GtkWidget*, gpointer data) {
+        auto* entry = static_cast<WindowEntry*>(data);
+        auto* self = entry->backend;
+        if (self->releasing_) return;
+        entry->window = nullptr;
+        std::erase_if(self->windows_, [&](const auto& e) { return e.get() == entry; });
+        if (self->windows_.empty() && gtk_main_level() > 0) gtk_main_quit();
+    }
+
+    ShellOptions options_;
+    std::string key_;
+    std::string world_;
+    std::thread::id main_thread_;
+    std::optional<AppHandle> app_;
+    GObjectPtr<WebKitWebContext> context_;
+    std::vector<std::unique_ptr<WindowEntry>> windows_;
+    std::atomic<bool> loop_running_{false};
+    std::atomic<int> exit_code_{0};
+    bool released_ = false;
+    bool releasing_ = false;
+
+    friend WebKitWebView* web_view_of(const AppHandle&, std::string_view);
+    friend GtkWindow* window_of(const AppHandle&, std::string_view);
+};
+
+WebKitWebView* web_view_of(const AppHandle& app, std::string_view label) {
+    auto* backend = dynamic_cast<GtkBackend*>(app.state().backend.get());
+    return backend ? backend->web_view(label) : nullptr;
+}
+
+GtkWindow* window_of(const AppHandle& app, std::string_view label) {
+    auto* backend = dynamic_cast<GtkBackend*>(app.state().backend.get());
+    return backend ? backend->window(label) : nullptr;
+}
+
+}  // namespace vantil::shell::gtk
+
+namespace vantil::shell {
+
+std::unique_ptr<Backend> make_backend(const ShellOptions& options, std::string bridge_key) {
+    return std::make_unique<gtk::GtkBackend>(options, std::move(bridge_key));
+}
+
+}  // namespace vantil::shell
