@@ -11,14 +11,19 @@ constexpr signed char kNotInAlphabet = -1;
 constexpr std::array<signed char, 256> make_values() {
     std::array<signed char, 256> values{};
     values.fill(kNotInAlphabet);
-    for (std::size_t i = 0; i < kAlphabet.size(); ++i) values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
+    for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+        values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
     return values;
 }
 constexpr auto kValues = make_values();
 
-unsigned value_of(char c) { return static_cast<unsigned>(kValues[static_cast<unsigned char>(c)]); }
+unsigned value_of(char c) {
+    return static_cast<unsigned>(kValues[static_cast<unsigned char>(c)]);
+}
 
-std::unexpected<std::string> refuse(std::string message) { return std::unexpected(std::move(message)); }
+std::unexpected<std::string> refuse(std::string message) {
+    return std::unexpected(std::move(message));
+}
 
 }  // namespace
 
@@ -50,8 +55,8 @@ std::expected<std::vector<unsigned char>, std::string> base64_decode(std::string
     out.reserve(symbols / 4 * 3 + (tail == 0 ? 0 : tail - 1));
     std::size_t i = 0;
     for (; i + 4 <= symbols; i += 4) {
-        const unsigned group = value_of(text[i]) << 18 | value_of(text[i + 1]) << 12 | value_of(text[i + 2]) << 6 |
-                               value_of(text[i + 3]);
+        const unsigned group =
+            value_of(text[i]) << 18 | value_of(text[i + 1]) << 12 | value_of(text[i + 2]) << 6 | value_of(text[i + 3]);
         out.push_back(static_cast<unsigned char>(group >> 16));
         out.push_back(static_cast<unsigned char>(group >> 8));
         out.push_back(static_cast<unsigned char>(group));

@@ -11,7 +11,9 @@ using vantil::update::base64_encode;
 
 namespace {
 
-std::vector<unsigned char> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<unsigned char> bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 struct Accepted {
     std::string_view text;

@@ -15,9 +15,13 @@ using namespace vantil::update;
 
 namespace {
 
-std::vector<unsigned char> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<unsigned char> bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
-std::string b64(std::string_view text) { return base64_encode(bytes(text)); }
+std::string b64(std::string_view text) {
+    return base64_encode(bytes(text));
+}
 
 // A record of `size` bytes starting with `tag`, the rest counting up so fields are recognisable.
 std::string record(std::size_t size, std::string_view tag) {
@@ -60,14 +64,14 @@ TEST(Utf8Check, AcceptsWellFormedAndRefusesMalformedSequences) {
         {"", true},
         {"plain ASCII\t\r\n", true},
         {"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf", true},
-        {"\xed\x9f\xbf", true},   // U+D7FF, just below the surrogates
-        {"\xff", false},          // never a lead byte
-        {"\x80", false},          // continuation without a lead
-        {"\xc3", false},          // truncated
-        {"\xe2\x82", false},      // truncated
-        {"\xc0\xaf", false},      // overlong "/"
-        {"\xc1\xbf", false},      // overlong
-        {"\xe0\x80\xaf", false},  // overlong
+        {"\xed\x9f\xbf", true},       // U+D7FF, just below the surrogates
+        {"\xff", false},              // never a lead byte
+        {"\x80", false},              // continuation without a lead
+        {"\xc3", false},              // truncated
+        {"\xe2\x82", false},          // truncated
+        {"\xc0\xaf", false},          // overlong "/"
+        {"\xc1\xbf", false},          // overlong
+        {"\xe0\x80\xaf", false},      // overlong
         {"\xf0\x8f\xbf\xbf", false},  // overlong
         {"\xed\xa0\x80", false},      // surrogate U+D800
         {"\xf4\x90\x80\x80", false},  // above U+10FFFF
@@ -89,8 +93,8 @@ TEST(MinisignLines, FollowTheLineRules) {
         {"a\n", {"a"}},
         {"a\n\n", {"a", ""}},
         {"a\r\nb\r\n", {"a", "b"}},
-        {"a\rb\n", {"a\rb"}},     // a carriage return elsewhere stays in the line
-        {"a\r", {"a\r"}},         // ... also at the very end
+        {"a\rb\n", {"a\rb"}},  // a carriage return elsewhere stays in the line
+        {"a\r", {"a\r"}},      // ... also at the very end
         {"a\r\r\nb", {"a\r", "b"}},
         {"1\n2\n3\n4\n5\n6\n", {"1", "2", "3", "4"}},  // lines after the fourth are not read
     };
@@ -169,7 +173,8 @@ TEST(MinisignSignatureParse, RefusesMalformedTexts) {
         {"75-byte record", signature_text(record(75, "ED"), tc, global), SignatureReason::InvalidEncoding},
         {"63-byte global signature", signature_text(sig, tc, record(63, "")), SignatureReason::InvalidEncoding},
         {"65-byte global signature", signature_text(sig, tc, record(65, "")), SignatureReason::InvalidEncoding},
-        {"prefix without its space", signature_text(sig, "trusted comment:t", global), SignatureReason::InvalidEncoding},
+        {"prefix without its space", signature_text(sig, "trusted comment:t", global),
+         SignatureReason::InvalidEncoding},
         {"16-byte line 3", signature_text(sig, "trusted comment:", global), SignatureReason::InvalidEncoding},
         {"prefix in another case", signature_text(sig, "Trusted comment: t", global), SignatureReason::InvalidEncoding},
         {"empty line 3", signature_text(sig, "", global), SignatureReason::InvalidEncoding},

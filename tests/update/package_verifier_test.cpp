@@ -20,13 +20,23 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::string minisign_file(const std::string& name) { return read_text(fixture("minisign/" + name)); }
-Bytes package() { return read_file(fixture("minisign/package.bin")); }
+std::string minisign_file(const std::string& name) {
+    return read_text(fixture("minisign/" + name));
+}
+Bytes package() {
+    return read_file(fixture("minisign/package.bin"));
+}
 // The Base64 texts as the settings and the feed carry them, made by coreutils' base64.
-std::string key(const std::string& name = "key-a") { return minisign_file(name + ".pub.b64"); }
-std::string signature(const std::string& name) { return minisign_file(name + ".minisig.b64"); }
+std::string key(const std::string& name = "key-a") {
+    return minisign_file(name + ".pub.b64");
+}
+std::string signature(const std::string& name) {
+    return minisign_file(name + ".minisig.b64");
+}
 
-std::string wrap(std::string_view decoded) { return base64_encode(Bytes(decoded.begin(), decoded.end())); }
+std::string wrap(std::string_view decoded) {
+    return base64_encode(Bytes(decoded.begin(), decoded.end()));
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -82,8 +92,7 @@ struct Case {
 };
 
 Result<void> run(const Case& c) {
-    return PackageVerifier::verify(c.package,
-                                   c.signature_text, c.key_text,
+    return PackageVerifier::verify(c.package, c.signature_text, c.key_text,
                                    c.offered ? std::optional<std::string_view>(*c.offered) : std::nullopt, c.require);
 }
 
@@ -114,7 +123,8 @@ TEST(PackageVerifier, AcceptsGoodSignaturesInEveryForm) {
         {"CRLF key", package(), signature("prehashed"), wrap(join(lines_of(key_a), "\r\n"))},
         {"signature without its final line feed", package(), wrap(prehashed.substr(0, prehashed.size() - 1)), key()},
         {"fifth and sixth lines", package(), wrap(join(with_extra_lines)), key()},
-        {"key tagged ED verifies a pre-hashed signature", package(), signature("prehashed"), wrap(with_tag(key_a, 0x44))},
+        {"key tagged ED verifies a pre-hashed signature", package(), signature("prehashed"),
+         wrap(with_tag(key_a, 0x44))},
         {"key tagged ED verifies a legacy signature", package(), signature("legacy"), wrap(with_tag(key_a, 0x44))},
         {"the packaging tool's own encoding of the files", package(), wrap(prehashed), wrap(key_a)},
     };
@@ -145,12 +155,19 @@ TEST(PackageVerifier, RefusesAlteredOrForeignSignatures) {
     } cases[] = {
         {{"one package byte changed", altered, signature("prehashed"), key()}, SignatureReason::InvalidSignature},
         {{"one package byte changed, legacy", altered, signature("legacy"), key()}, SignatureReason::InvalidSignature},
-        {{"one byte appended", [] { auto p = package(); p.push_back(0); return p; }(), signature("prehashed"), key()},
+        {{"one byte appended",
+          [] {
+              auto p = package();
+              p.push_back(0);
+              return p;
+          }(),
+          signature("prehashed"), key()},
          SignatureReason::InvalidSignature},
         {{"empty package, signature of another", {}, signature("prehashed"), key()}, SignatureReason::InvalidSignature},
         {{"package, signature of the empty package", package(), signature("empty-package"), key()},
          SignatureReason::InvalidSignature},
-        {{"trusted comment changed", package(), altered_comment("prehashed"), key()}, SignatureReason::InvalidSignature},
+        {{"trusted comment changed", package(), altered_comment("prehashed"), key()},
+         SignatureReason::InvalidSignature},
         {{"trusted comment changed, legacy", package(), altered_comment("legacy"), key()},
          SignatureReason::InvalidSignature},
         {{"global signature changed", package(), altered_global(), key()}, SignatureReason::InvalidSignature},
@@ -188,7 +205,8 @@ TEST(PackageVerifier, RefusesMalformedTextsAtTheFirstFailingStep) {
     const std::string needing_padding = signature_needing_padding("prehashed");
     ASSERT_TRUE(needing_padding.ends_with("=="));
     const std::string not_utf8_key = wrap("untrusted comment: \xff\n" + lines_of(key_a).at(1) + "\n");
-    const std::string not_utf8_signature = wrap("untrusted comment: \xc0\xaf\n" + prehashed.substr(prehashed.find('\n') + 1));
+    const std::string not_utf8_signature =
+        wrap("untrusted comment: \xc0\xaf\n" + prehashed.substr(prehashed.find('\n') + 1));
     const auto first_lines = [&](std::size_t n) {
         auto lines = lines_of(prehashed);
         lines.resize(n);
@@ -219,15 +237,19 @@ TEST(PackageVerifier, RefusesMalformedTextsAtTheFirstFailingStep) {
         {{"signature text not UTF-8", package(), not_utf8_signature, key()},
          UpdateError::of(ErrorKind::SignatureText, "The signature " + not_utf8_signature + signature_text_message)},
         // a bad key record is refused before the signature text is looked at
-        {{"41-byte key record", package(), "%%%", resized_key(41)}, UpdateError::signature(SignatureReason::InvalidEncoding)},
-        {{"43-byte key record", package(), "%%%", resized_key(43)}, UpdateError::signature(SignatureReason::InvalidEncoding)},
+        {{"41-byte key record", package(), "%%%", resized_key(41)},
+         UpdateError::signature(SignatureReason::InvalidEncoding)},
+        {{"43-byte key record", package(), "%%%", resized_key(43)},
+         UpdateError::signature(SignatureReason::InvalidEncoding)},
         {{"key of one line", package(), signature("prehashed"), wrap(lines_of(key_a).at(0) + "\n")},
          UpdateError::signature(SignatureReason::InvalidEncoding)},
-        {{"empty key text", package(), signature("prehashed"), ""}, UpdateError::signature(SignatureReason::InvalidEncoding)},
-        {{"three-line signature", package(), first_lines(3), key()}, UpdateError::signature(SignatureReason::InvalidEncoding)},
+        {{"empty key text", package(), signature("prehashed"), ""},
+         UpdateError::signature(SignatureReason::InvalidEncoding)},
+        {{"three-line signature", package(), first_lines(3), key()},
+         UpdateError::signature(SignatureReason::InvalidEncoding)},
         {{"empty signature text", package(), "", key()}, UpdateError::signature(SignatureReason::InvalidEncoding)},
-        {{"signature record of 73 bytes", package(),
-          wrap(with_record(prehashed, [](Bytes& r) { r.pop_back(); })), key()},
+        {{"signature record of 73 bytes", package(), wrap(with_record(prehashed, [](Bytes& r) { r.pop_back(); })),
+          key()},
          UpdateError::signature(SignatureReason::InvalidEncoding)},
     };
     for (const auto& [c, error] : cases) {
@@ -290,8 +312,8 @@ TEST(SignedVersion, FieldAndComparisonRules) {
         {"version:2.7.0+build5", "2.7.0", false, Mismatch},
         {"version:2.7.0+01", "2.7.0+1", false, Mismatch},  // build identifiers compare as written
         {"version:2.7", "2.7.0", false, Mismatch},
-        {"version:2.7", "2.7", false, Accepted},    // neither parses: the texts are equal
-        {"version:v2.7", "2.7", false, Mismatch},   // neither parses: compared with their "v"
+        {"version:2.7", "2.7", false, Accepted},       // neither parses: the texts are equal
+        {"version:v2.7", "2.7", false, Mismatch},      // neither parses: compared with their "v"
         {"version: 2.7.0", "2.7.0", false, Mismatch},  // nothing is trimmed
         {"version:2.7.0 ", "2.7.0", false, Mismatch},
         {"version:2.7.0\r", "2.7.0", false, Mismatch},
@@ -314,7 +336,7 @@ TEST(SignedVersion, FieldAndComparisonRules) {
     };
     for (const auto& c : cases) {
         const auto result = check_signed_version(c.comment, c.offered, c.require);
-        const Outcome outcome = result ? Accepted
+        const Outcome outcome = result                                                   ? Accepted
                                 : result.error().kind == ErrorKind::SignedVersionMissing ? Missing
                                                                                          : Mismatch;
         if (!result) {

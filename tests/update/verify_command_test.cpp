@@ -33,8 +33,8 @@ ToolRun run_tool(const std::vector<std::string>& args) {
     static int counter = 0;
     const fs::path dir = vantil::test::build("verify-tool-runs");
     fs::create_directories(dir);
-    const std::string stem = testing::UnitTest::GetInstance()->current_test_info()->name() + std::string("-") +
-                             std::to_string(++counter);
+    const std::string stem =
+        testing::UnitTest::GetInstance()->current_test_info()->name() + std::string("-") + std::to_string(++counter);
     const fs::path out = dir / (stem + ".out");
     const fs::path err = dir / (stem + ".err");
 
@@ -57,8 +57,12 @@ ToolRun run_tool(const std::vector<std::string>& args) {
     return run;
 }
 
-std::string path(const std::string& name) { return fixture("minisign/" + name).string(); }
-std::string text(const std::string& name) { return vantil::test::read_text(fixture("minisign/" + name)); }
+std::string path(const std::string& name) {
+    return fixture("minisign/" + name).string();
+}
+std::string text(const std::string& name) {
+    return vantil::test::read_text(fixture("minisign/" + name));
+}
 
 // Line endings may differ where the Windows runtime writes text files.
 std::string strip_cr(std::string s) {
@@ -73,16 +77,19 @@ TEST(VerifyCommand, VerifiesWithTextsOrMinisignFiles) {
         std::string label;
         std::vector<std::string> args;
     } cases[] = {
-        {"Base64 texts", {"--pubkey", text("key-a.pub.b64"), "--signature", text("prehashed.minisig.b64"), "--version",
-                          "2.7.0", path("package.bin")}},
-        {"minisign files", {"--pubkey-file", path("key-a.pub"), "--signature-file", path("prehashed.minisig"),
-                            "--version", "2.7.0", path("package.bin")}},
-        {"legacy signature", {"--pubkey-file", path("key-a.pub"), "--signature-file", path("legacy.minisig"),
-                              path("package.bin")}},
-        {"no version given, none signed", {"--pubkey-file", path("key-a.pub"), "--signature-file",
-                                           path("no-version.minisig"), path("package.bin")}},
-        {"empty package", {"--pubkey-file", path("key-a.pub"), "--signature-file", path("empty-package.minisig"),
-                           "--require-signed-version", path("empty.bin")}},
+        {"Base64 texts",
+         {"--pubkey", text("key-a.pub.b64"), "--signature", text("prehashed.minisig.b64"), "--version", "2.7.0",
+          path("package.bin")}},
+        {"minisign files",
+         {"--pubkey-file", path("key-a.pub"), "--signature-file", path("prehashed.minisig"), "--version", "2.7.0",
+          path("package.bin")}},
+        {"legacy signature",
+         {"--pubkey-file", path("key-a.pub"), "--signature-file", path("legacy.minisig"), path("package.bin")}},
+        {"no version given, none signed",
+         {"--pubkey-file", path("key-a.pub"), "--signature-file", path("no-version.minisig"), path("package.bin")}},
+        {"empty package",
+         {"--pubkey-file", path("key-a.pub"), "--signature-file", path("empty-package.minisig"),
+          "--require-signed-version", path("empty.bin")}},
     };
     for (const auto& c : cases) {
         const ToolRun run = run_tool(c.args);
@@ -102,8 +109,8 @@ TEST(VerifyCommand, ReportsEachRefusal) {
     auto bytes = vantil::test::read_file(fixture("minisign/package.bin"));
     bytes[7] ^= 0x20;
     {
-        std::ofstream(altered, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                       static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(altered, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     const std::vector<std::string> key = {"--pubkey-file", path("key-a.pub")};
     const auto with_key = [&](std::vector<std::string> rest) {
@@ -119,29 +126,39 @@ TEST(VerifyCommand, ReportsEachRefusal) {
         {"altered package",
          with_key({"--signature-file", path("prehashed.minisig"), altered.string()}),
          "error: Signature (InvalidSignature): The signature verification failed\n",
-         {{"ok", false}, {"kind", "Signature"}, {"reason", "InvalidSignature"},
+         {{"ok", false},
+          {"kind", "Signature"},
+          {"reason", "InvalidSignature"},
           {"message", "The signature verification failed"}}},
         {"another key's signature",
          with_key({"--signature-file", path("other-key.minisig"), path("package.bin")}),
          "error: Signature (UnexpectedKeyId): The signature was created with a different key than the one provided\n",
-         {{"ok", false}, {"kind", "Signature"}, {"reason", "UnexpectedKeyId"},
+         {{"ok", false},
+          {"kind", "Signature"},
+          {"reason", "UnexpectedKeyId"},
           {"message", "The signature was created with a different key than the one provided"}}},
         {"another release offered",
          with_key({"--signature-file", path("prehashed.minisig"), "--version", "2.6.9", path("package.bin")}),
          "error: SignedVersionMismatch: The update was signed for version v2.7.0 but the update endpoint announced "
          "version 2.6.9. The endpoint response may have been tampered with to force installing a different release.\n",
-         {{"ok", false}, {"kind", "SignedVersionMismatch"}, {"reason", nullptr},
-          {"message", "The update was signed for version v2.7.0 but the update endpoint announced version 2.6.9. The "
-                      "endpoint response may have been tampered with to force installing a different release."}}},
+         {{"ok", false},
+          {"kind", "SignedVersionMismatch"},
+          {"reason", nullptr},
+          {"message",
+           "The update was signed for version v2.7.0 but the update endpoint announced version 2.6.9. The "
+           "endpoint response may have been tampered with to force installing a different release."}}},
         {"version required, none signed",
          with_key({"--signature-file", path("no-version.minisig"), "--version", "2.7.0", "--require-signed-version",
                    path("package.bin")}),
          "error: SignedVersionMissing: The update signature does not specify the version it was signed for, which "
          "`requireSignedVersion` requires. Re-sign and re-publish this release, or disable `requireSignedVersion`.\n",
-         {{"ok", false}, {"kind", "SignedVersionMissing"}, {"reason", nullptr},
-          {"message", "The update signature does not specify the version it was signed for, which "
-                      "`requireSignedVersion` requires. Re-sign and re-publish this release, or disable "
-                      "`requireSignedVersion`."}}},
+         {{"ok", false},
+          {"kind", "SignedVersionMissing"},
+          {"reason", nullptr},
+          {"message",
+           "The update signature does not specify the version it was signed for, which "
+           "`requireSignedVersion` requires. Re-sign and re-publish this release, or disable "
+           "`requireSignedVersion`."}}},
         {"signature text not Base64",
          with_key({"--signature", "AAB=", path("package.bin")}),
          "error: Base64: Invalid last symbol 66, offset 2.\n",

@@ -66,10 +66,9 @@ int run_verify(const Args& raw_args) {
     if (!package) return report_error(update::UpdateError::of(update::ErrorKind::Io, package.error()), json);
 
     const std::optional<std::string> version = args->value("--version");
-    const auto verified =
-        update::PackageVerifier::verify(*package, *signature_text, *key_text,
-                                        version ? std::optional<std::string_view>(*version) : std::nullopt,
-                                        args->flag("--require-signed-version"));
+    const auto verified = update::PackageVerifier::verify(
+        *package, *signature_text, *key_text, version ? std::optional<std::string_view>(*version) : std::nullopt,
+        args->flag("--require-signed-version"));
     if (!verified) return report_error(verified.error(), json);
     if (json) {
         print_json({{"ok", true}});
