@@ -1,0 +1,26 @@
+#include "update/install/installer_launcher.hpp"
+
+#include <shellapi.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace vantil::update {
+
+Result<void> InstallerLauncher::launch(const UpdateOffer& offer, InstallerRecord record) {
+    if (offer.before_exit) offer.before_exit();
+    const InstallerCommand command = installer_command_for(offer, record);
+    const HINSTANCE result =
+        ::ShellExecuteW(nullptr, L"open", command.program.c_str(), command.parameters.c_str(), nullptr, SW_SHOW);
+    const auto code = static_cast<long long>(reinterpret_cast<std::intptr_t>(result));
+    if (code > 32) {
+        // The installer owns its file now; nothing else is cleaned up.
+        record.release_removal_guard();
+        std::fflush(stdout);
+        ::ExitProcess(0);
+    }
+    return fail(ErrorKind::Io, shell_execute_failure_text(code));
+}
+
+}  // namespace vantil::update

@@ -1,0 +1,237 @@
+#include "update/install/zip_extractor.hpp"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "os/native_text.hpp"
+#include "update/install/destination_walk.hpp"
+#include "update/install/install_fs.hpp"
+#include "update/install/zip_archive.hpp"
+#include "update/install/zip_entry_path.hpp"
+#include "update/install/zip_raw_names.hpp"
+
+namespace vantil::update {
+namespace {
+
+// Unix file types in the upper half of the external attributes.
+constexpr zip_uint32_t kTypeMask = 0170000;
+constexpr zip_uint32_t kTypeLink = 0120000;
+constexpr zip_uint32_t kTypeDirectory = 0040000;
+constexpr std::size_t kCopyBuffer = 1 << 20;
+constexpr std::size_t kMaxLinkTarget = 32 * 1024;
+
+std::unexpected<UpdateError> invalid(std::string_view reason) {
+    return fail(ErrorKind::Archive, "invalid Zip archive: " + std::string(reason));
+}
+std::unexpected<UpdateError> unsupported(std::string_view reason) {
+    return fail(ErrorKind::Archive, "unsupported Zip archive: " + std::string(reason));
+}
+std::unexpected<UpdateError> io_failure(std::string_view reason) {
+    return fail(ErrorKind::Archive, "i/o error: " + std::string(reason));
+}
+std::unexpected<UpdateError> io_failure(const std::error_code& error) {
+    return io_failure(fs::os_error_text(error));
+}
+
+// The text of a failed path walk of an entry's own path.
+std::unexpected<UpdateError> path_walk_failure(const WalkError& error) {
+    switch (error.failure) {
+        case WalkFailure::NotPlainName:
+            return invalid("Path escapes the destination directory - component is not a plain name");
+        case WalkFailure::DotDotAtTop:
+            return invalid("Path escapes the destination directory - component is '..'");
+        case WalkFailure::DotDotAfterMissing:
+            return invalid(
+                "Path may escape the destination directory through a future symlink - '..' after a "
+                "missing component");
+        case WalkFailure::TooDeep:
+            return invalid("Extraction followed a symlink too deep");
+        case WalkFailure::InvalidComponent:
+            return invalid("Path component is invalid or reserved on Windows: " + error.component);
+        case WalkFailure::NotDirectory:
+        case WalkFailure::Io:
+            break;
+    }
+    return io_failure(error.io);
+}
+
+// The text of a failed resolution of a link entry's target.
+std::unexpected<UpdateError> link_target_failure(const WalkError& error) {
+    switch (error.failure) {
+        case WalkFailure::NotPlainName:
+        case WalkFailure::DotDotAtTop:
+        case WalkFailure::DotDotAfterMissing:
+            return invalid("Symlink target escapes the destination directory");
+        case WalkFailure::InvalidComponent:
+            return invalid("Invalid symlink target path");
+        case WalkFailure::TooDeep:
+            return invalid("Extraction followed a symlink too deep");
+        case WalkFailure::NotDirectory:
+        case WalkFailure::Io:
+            break;
+    }
+    return io_failure(error.io);
+}
+
+class Extraction {
+  public:
+    Extraction(zip_t* archive, std::vector<bool> nul_names, const std::filesystem::path& destination)
+        : archive_(archive), nul_names_(std::move(nul_names)), walk_(destination), buffer_(kCopyBuffer) {}
+
+    Result<void> run() {
+        const zip_int64_t count = zip_get_num_entries(archive_, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            if (auto done = entry(static_cast<zip_uint64_t>(i)); !done) return done;
+        }
+        return {};
+    }
+
+  private:
+    using Sink = std::function<Result<void>(std::span<const unsigned char>)>;
+
+    Result<void> entry(zip_uint64_t index) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive_, index, 0, &st) != 0) return invalid(zip_strerror(archive_));
+        const std::string_view name = st.name != nullptr ? st.name : "";
+        const bool holds_nul = index < nul_names_.size() && nul_names_[index];
+        const auto components = entry_components(name);
+        if (holds_nul || !components) return invalid("Invalid file path");
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
+            return unsupported("Password required to decrypt file");
+        }
+
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(archive_, index, 0, &system, &attributes) != 0) {
+            return invalid(zip_strerror(archive_));
+        }
+        const zip_uint32_t unix_type = system == ZIP_OPSYS_UNIX ? (attributes >> 16) & kTypeMask : 0;
+        const bool is_link = unix_type == kTypeLink;
+        const bool is_directory =
+            !is_link && ((!name.empty() && (name.back() == '/' || name.back() == '\\')) || unix_type == kTypeDirectory);
+        const zip_uint64_t declared = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
+
+        if (is_directory) {
+            auto made = walk_.resolve({}, {components->begin(), components->end()}, true);
+            if (!made) return path_walk_failure(made.error());
+            return {};
+        }
+        if (components->empty()) {
+            return invalid(is_link ? "Symlink is not inside the destination directory" : "Invalid file path");
+        }
+        auto parent = walk_.resolve({}, {components->begin(), components->end() - 1}, true);
+        if (!parent) return path_walk_failure(parent.error());
+        if (is_link) return link(index, declared, *parent, components->back());
+        return file(index, declared, *parent, components->back());
+    }
+
+    Result<void> file(zip_uint64_t index, zip_uint64_t declared, PathComponents parent, const std::string& name) {
+        parent.push_back(name);
+        const std::filesystem::path path = walk_.full_path(parent);
+        bool is_link = false;
+        auto out = fs::open_for_extraction(path, is_link);
+        if (out && is_link) {
+            // A link standing where the file goes is replaced, never written through.
+            if (auto removed = fs::remove_link(path); !removed) return io_failure(removed.error());
+            out = fs::open_for_extraction(path, is_link);
+            if (out && is_link) return io_failure("Extracted file cannot be written through a symbolic link");
+        }
+        if (!out) return io_failure(out.error());
+        auto copied = copy(index, declared, [&](std::span<const unsigned char> bytes) -> Result<void> {
+            if (auto written = out->write_all(bytes); !written) return io_failure(written.error());
+            return {};
+        });
+        if (!copied) return copied;
+        if (auto closed = out->close(); !closed) return io_failure(closed.error());
+        return {};
+    }
+
+    Result<void> link(zip_uint64_t index, zip_uint64_t declared, const PathComponents& parent,
+                      const std::string& name) {
+        std::string target;
+        auto read = copy(index, declared, [&](std::span<const unsigned char> bytes) -> Result<void> {
+            if (target.size() + bytes.size() > kMaxLinkTarget) return invalid("Invalid symlink target path");
+            target.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            return {};
+        });
+        if (!read) return read;
+        if (!os::is_valid_utf8(target)) return invalid("Invalid UTF-8 as symlink target");
+        if (target.empty() || target.find('\0') != std::string::npos) return invalid("Invalid symlink target path");
+        if (has_root_or_prefix(target)) return invalid("Symlink target escapes the destination directory");
+        const auto parts = split_components(target);
+        auto resolved = walk_.resolve(parent, {parts.begin(), parts.end()}, false);
+        if (!resolved) return link_target_failure(resolved.error());
+
+        // Stored with "/" on every platform so that the system and the walk read it alike.
+        std::string normalized;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (i > 0) normalized += '/';
+            normalized += parts[i];
+        }
+        const auto target_type = fs::entry_type(walk_.full_path(*resolved));
+        const bool to_directory = target_type && *target_type == fs::EntryType::Directory;
+        PathComponents at = parent;
+        at.push_back(name);
+        // An existing entry at the link's place is an error: links are never re-pointed, so a
+        // link checked earlier keeps meaning what it meant.
+        if (auto made = fs::create_link(normalized, walk_.full_path(at), to_directory); !made) {
+            return io_failure(made.error());
+        }
+        return {};
+    }
+
+    // Streams an entry's data to `sink`, checking the declared size on the way; libzip checks
+    // the CRC-32 when the data end.
+    Result<void> copy(zip_uint64_t index, zip_uint64_t declared, const Sink& sink) {
+        ZipFile in(zip_fopen_index(archive_, index, 0));
+        if (!in) {
+            const int code = zip_error_code_zip(zip_get_error(archive_));
+            if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD) {
+                return unsupported("Password required to decrypt file");
+            }
+            return invalid(zip_strerror(archive_));
+        }
+        zip_uint64_t total = 0;
+        for (;;) {
+            const zip_int64_t n = zip_fread(in.get(), buffer_.data(), buffer_.size());
+            if (n < 0) {
+                zip_error_t* error = zip_file_get_error(in.get());
+                if (zip_error_code_zip(error) == ZIP_ER_CRC) return io_failure("Invalid checksum");
+                return invalid(zip_error_strerror(error));
+            }
+            if (n == 0) break;
+            total += static_cast<zip_uint64_t>(n);
+            if (total > declared) return io_failure("File is larger than its declared uncompressed size");
+            if (auto sent = sink({buffer_.data(), static_cast<std::size_t>(n)}); !sent) return sent;
+        }
+        return {};
+    }
+
+    zip_t* archive_;
+    std::vector<bool> nul_names_;
+    DestinationWalk walk_;
+    std::vector<unsigned char> buffer_;
+};
+
+}  // namespace
+
+Result<void> extract_zip(std::span<const unsigned char> archive, const std::filesystem::path& destination) {
+    ZipErrorOwner error;
+    ZipSource source(zip_source_buffer_create(archive.data(), archive.size(), 0, &error.error));
+    if (!source) return invalid(zip_error_strerror(&error.error));
+    // The consistency check also refuses repeated names, which are allowed here (a later entry
+    // overwrites an earlier file); such an archive is read again without that check.
+    ZipArchive zip(zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error.error));
+    if (!zip && zip_error_code_zip(&error.error) == ZIP_ER_EXISTS) {
+        zip_error_fini(&error.error);
+        zip_error_init(&error.error);
+        zip.reset(zip_open_from_source(source.get(), ZIP_RDONLY, &error.error));
+    }
+    if (!zip) return invalid(zip_error_strerror(&error.error));  // the source is still ours
+    (void)source.release();                                      // the archive owns it now
+    return Extraction(zip.get(), names_holding_nul(archive), destination).run();
+}
+
+}  // namespace vantil::update

@@ -1,0 +1,184 @@
+// ZIP packages made by python3 zipfile and zip (tests/support/fixtures/installers), benign and
+// hostile. Every case also checks that nothing outside the update directory changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "os/native_text.hpp"
+#include "scoped_temp_root.hpp"
+#include "support/test_paths.hpp"
+#include "update/install/package_preparation.hpp"
+
+namespace {
+
+using namespace vantil::update;
+namespace fs = std::filesystem;
+
+constexpr const char* kInvalidPath = "invalid Zip archive: Invalid file path";
+constexpr const char* kTargetEscapes = "invalid Zip archive: Symlink target escapes the destination directory";
+
+// Whether this system lets an unprivileged process create symbolic links.
+bool can_create_links() {
+    static const bool result = [] {
+        vantil::test::ScopedTempRoot probe;
+        std::error_code ec;
+        fs::create_symlink("target", probe.temp() / "probe-link", ec);
+        return !ec;
+    }();
+    return result;
+}
+
+struct Outcome {
+    std::vector<unsigned char> package;
+    Result<InstallerRecord> record;
+    fs::path directory;  // the update directory made, if any
+};
+
+Outcome prepare_fixture(vantil::test::ScopedTempRoot& temp, const std::string& name) {
+    auto package = vantil::test::read_file(vantil::test::fixture("installers/zip/" + name));
+    const auto before = temp.snapshot_outside({});
+    auto record = prepare_package(package, "Vantil Studio", "2.7.0");
+    const auto dirs = temp.update_directories();
+    EXPECT_EQ(dirs.size(), 1u) << name;
+    const fs::path dir = dirs.empty() ? fs::path() : *dirs.begin();
+    EXPECT_EQ(temp.snapshot_outside(dir), before) << name << ": something was written outside the update directory";
+    return {std::move(package), std::move(record), dir};
+}
+
+std::string text_of(const fs::path& p) {
+    return vantil::os::native_to_utf8(p.native());
+}
+
+TEST(ZipExtraction, HostileArchivesAreRefusedWithoutWritingOutside) {
+    const struct {
+        const char* archive;
+        std::string message;
+        bool creates_link_first = false;  // refused later on a system that can create links
+    } cases[] = {
+        {"dotdot-slash.zip", kInvalidPath},
+        {"dotdot-backslash.zip", kInvalidPath},
+        {"dotdot-chain.zip", kInvalidPath},
+        {"dotdot-chain-backslash.zip", kInvalidPath},
+        {"drive-dotdot.zip", kInvalidPath},
+        {"unc-dotdot.zip", kInvalidPath},
+        {"reserved-aux.zip", kInvalidPath},
+        {"reserved-con-space.zip", kInvalidPath},
+        {"reserved-com-superscript.zip", kInvalidPath},
+        {"reserved-in-dir.zip", kInvalidPath},
+        {"colon-name.zip", kInvalidPath},
+        {"question-name.zip", kInvalidPath},
+        {"nul-name.zip", kInvalidPath},
+        {"link-out.zip", kTargetEscapes},
+        {"link-absolute.zip", kTargetEscapes},
+        {"link-then-file.zip", kTargetEscapes},
+        {"link-future.zip", kTargetEscapes},
+        {"link-dot-escape.zip", kTargetEscapes, true},
+        {"link-loop.zip", "invalid Zip archive: Extraction followed a symlink too deep", true},
+        {"link-not-utf8.zip", "invalid Zip archive: Invalid UTF-8 as symlink target"},
+        {"link-reserved.zip", "invalid Zip archive: Invalid symlink target path"},
+        {"crc-mismatch.zip", "i/o error: Invalid checksum"},
+        {"size-lie.zip", "i/o error: File is larger than its declared uncompressed size"},
+        {"encrypted.zip", "unsupported Zip archive: Password required to decrypt file"},
+    };
+    for (const auto& c : cases) {
+        vantil::test::ScopedTempRoot temp;
+        const auto out = prepare_fixture(temp, c.archive);
+        ASSERT_FALSE(out.record.has_value()) << c.archive;
+        EXPECT_EQ(out.record.error().kind, ErrorKind::Archive) << c.archive;
+        if (c.creates_link_first && !can_create_links()) {
+            EXPECT_EQ(out.record.error().message.rfind("i/o error: ", 0), 0u)
+                << c.archive << ": " << out.record.error().message;
+        } else {
+            EXPECT_EQ(out.record.error().message, c.message) << c.archive;
+        }
+    }
+}
+
+TEST(ZipExtraction, GarbageAfterTheSignatureIsAnUnreadableArchive) {
+    vantil::test::ScopedTempRoot temp;
+    const auto out = prepare_fixture(temp, "garbage.zip");
+    ASSERT_FALSE(out.record.has_value());
+    EXPECT_EQ(out.record.error().kind, ErrorKind::Archive);
+    EXPECT_EQ(out.record.error().message.rfind("invalid Zip archive: ", 0), 0u) << out.record.error().message;
+    EXPECT_TRUE(fs::is_empty(out.directory));
+}
+
+TEST(ZipExtraction, InstallerIsFoundAmongTopLevelEntries) {
+    const struct {
+        const char* archive;
+        const char* installer;  // relative to the update directory
+        InstallerKind kind;
+        std::vector<const char*> also;  // further files that must exist
+    } cases[] = {
+        {"setup-exe.zip", "Setup.exe", InstallerKind::Nsis, {"readme.txt", "sub/inner.msi"}},
+        {"setup-msi.zip", "Setup.msi", InstallerKind::Msi, {}},
+        {"dotdot-pops.zip", "b.exe", InstallerKind::Nsis, {}},
+        {"leading-slash.zip", "top.exe", InstallerKind::Nsis, {}},
+        {"drive-letter.zip", "win.exe", InstallerKind::Nsis, {}},
+        {"unc-share.zip", "unc.exe", InstallerKind::Nsis, {}},
+        {"backslash-dirs.zip", "top.exe", InstallerKind::Nsis, {"dir/sub/setup.exe"}},
+        {"cp437-name.zip", "caf\xC3\xA9.exe", InstallerKind::Nsis, {}},
+    };
+    for (const auto& c : cases) {
+        vantil::test::ScopedTempRoot temp;
+        const auto out = prepare_fixture(temp, c.archive);
+        ASSERT_TRUE(out.record.has_value()) << c.archive << ": " << out.record.error().message;
+        const fs::path expected = out.directory / vantil::os::utf8_to_native(c.installer);
+        EXPECT_EQ(out.record->kind(), c.kind) << c.archive;
+        EXPECT_EQ(out.record->file(), expected) << c.archive;
+        EXPECT_FALSE(out.record->has_removal_guard()) << c.archive;
+        const std::string shown = text_of(out.record->path());
+        EXPECT_EQ(shown, c.kind == InstallerKind::Msi ? "\"" + text_of(expected) + "\"" : text_of(expected));
+        for (const char* also : c.also) {
+            EXPECT_TRUE(fs::is_regular_file(out.directory / vantil::os::utf8_to_native(also)))
+                << c.archive << " " << also;
+        }
+    }
+}
+
+TEST(ZipExtraction, NoInstallerAtTheTopLevel) {
+    for (const char* archive : {"upper-exe.zip", "nested-only.zip", "no-extension.zip"}) {
+        vantil::test::ScopedTempRoot temp;
+        const auto out = prepare_fixture(temp, archive);
+        ASSERT_FALSE(out.record.has_value()) << archive;
+        EXPECT_EQ(out.record.error().kind, ErrorKind::InstallerNotInArchive) << archive;
+        EXPECT_EQ(out.record.error().message, "binary for the current target not found in the archive");
+        EXPECT_FALSE(fs::is_empty(out.directory)) << archive << ": extracted entries stay";
+    }
+}
+
+TEST(ZipExtraction, ExeAndMsiYieldTheFirstListed) {
+    vantil::test::ScopedTempRoot temp;
+    const auto out = prepare_fixture(temp, "exe-and-msi.zip");
+    ASSERT_TRUE(out.record.has_value()) << out.record.error().message;
+    fs::path first;
+    for (const auto& entry : fs::directory_iterator(out.directory)) {
+        first = entry.path();
+        break;
+    }
+    EXPECT_EQ(out.record->file(), first);
+    EXPECT_EQ(out.record->kind(), first.extension() == ".msi" ? InstallerKind::Msi : InstallerKind::Nsis);
+}
+
+TEST(ZipExtraction, LinksInsideTheDirectoryAreFollowedOrReplaced) {
+    if (!can_create_links()) GTEST_SKIP() << "this system does not let the test create symbolic links";
+    {
+        vantil::test::ScopedTempRoot temp;
+        const auto out = prepare_fixture(temp, "link-inside.zip");
+        ASSERT_TRUE(out.record.has_value()) << out.record.error().message;
+        EXPECT_TRUE(fs::is_symlink(out.directory / "alias"));
+        EXPECT_EQ(vantil::test::read_text(out.directory / "real" / "through.txt"), "inside");
+    }
+    {
+        // A file entry at a link's place removes the link and writes a plain file.
+        vantil::test::ScopedTempRoot temp;
+        const auto out = prepare_fixture(temp, "file-replaces-link.zip");
+        ASSERT_TRUE(out.record.has_value()) << out.record.error().message;
+        EXPECT_FALSE(fs::is_symlink(out.directory / "spot"));
+        EXPECT_EQ(vantil::test::read_text(out.directory / "spot"), "plain file");
+        EXPECT_TRUE(fs::is_empty(out.directory / "real"));
+    }
+}
+
+}  // namespace
