@@ -11,11 +11,16 @@ void AssetStore::add(std::string path, std::span<const unsigned char> compressed
 }
 
 std::optional<std::string> AssetStore::find_path(std::string_view path) const {
+    // Keys all begin with "/": compare the requested path without its outer slashes, so "/",
+    // "/dir/" and "dir" name the same thing and the final "index.html" finds "/index.html".
+    while (path.starts_with('/')) path.remove_prefix(1);
+    while (path.ends_with('/')) path.remove_suffix(1);
+    const std::string p(path);
     const std::string candidates[] = {
-        std::string(path),
-        std::string(path) + ".html",
-        std::string(path) + "/index.html",
-        "index.html",
+        "/" + p,
+        "/" + p + ".html",
+        p.empty() ? "/index.html" : "/" + p + "/index.html",
+        "/index.html",
     };
     for (const auto& candidate : candidates) {
         if (entries_.contains(candidate)) return candidate;

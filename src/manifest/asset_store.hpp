@@ -16,7 +16,8 @@ class AssetStore {
     void add(std::string path, std::span<const unsigned char> compressed);
 
     // The stored entry for `path` as requested, then with ".html", then with "/index.html"
-    // appended, and finally "index.html"; nothing when none of them is stored.
+    // appended, and finally "index.html"; nothing when none of them is stored. Paths compare
+    // without their leading and trailing slashes.
     [[nodiscard]] std::optional<std::string> find_path(std::string_view path) const;
     // The decompressed bytes of the entry that `find_path` picks; nothing when no entry
     // matches or the stored stream does not decode.

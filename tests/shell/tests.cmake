@@ -1,0 +1,23 @@
+# The shell's window tests run in-process against a private Xvfb (tests/shell/test_display.hpp).
+if(WIN32)
+  return()
+endif()
+
+set(_shell_tests "${CMAKE_CURRENT_LIST_DIR}")
+set(_out "${CMAKE_CURRENT_BINARY_DIR}/shell")
+file(MAKE_DIRECTORY "${_out}")
+
+# The product's start page for the test origin, and one more page that does not forward.
+vantil_build_values(shell_test_values ORIGIN "https://studio.vantil-cloud.dev/")
+add_custom_command(
+  OUTPUT "${_out}/bridge_page.cpp"
+  COMMAND "${VANTIL_BROTLI}" -q 11 -f -o "${_out}/bridge_page.html.br" "${_shell_tests}/bridge_page.html"
+  COMMAND "${CMAKE_COMMAND}" -DIN=${_out}/bridge_page.html.br -DOUT=${_out}/bridge_page.cpp -DNAME=bridge_page_br
+          -P "${_shell_tests}/embed_asset.cmake"
+  DEPENDS "${_shell_tests}/bridge_page.html" "${_shell_tests}/embed_asset.cmake")
+
+if(TARGET gtk_shell_test)
+  target_sources(gtk_shell_test PRIVATE "${shell_test_values_SOURCE}" "${_out}/bridge_page.cpp")
+  target_compile_definitions(gtk_shell_test PRIVATE
+    VANTIL_TEST_FEED_SERVER="${PROJECT_SOURCE_DIR}/tests/app/feed_server.py")
+endif()
