@@ -1,0 +1,49 @@
+#include "app/studio.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "app/process_control.hpp"
+#include "app/process_entry.hpp"
+#include "app/startup_hook.hpp"
+#include "app/updater_component.hpp"
+#include "manifest/manifest_builder.hpp"
+#include "os/thread_with_stack.hpp"
+#include "shell/app_builder.hpp"
+
+namespace vantil::app {
+
+namespace {
+
+constexpr std::size_t manifest_stack_bytes = 8 * 1024 * 1024;
+
+}  // namespace
+
+void run_studio(const manifest::BuildValues& values, const StudioProbe& probe) {
+    shell::AppBuilder builder(shell::ShellOptions{std::string(values.extra_trust_anchor)});
+    builder.register_component("updater", std::make_shared<UpdaterComponent>());
+    builder.register_component("process", std::make_shared<ProcessControl>());
+    builder.set_startup_hook(make_startup_hook(std::string(values.extra_trust_anchor), probe.after_startup_hook));
+
+    std::optional<manifest::AppManifest> built;
+    const auto thread_error = os::run_on_thread_with_stack(manifest_stack_bytes, [&] {
+        auto result = manifest::build_app_manifest(values);
+        if (!result) {
+            // Nothing has been shown yet and nothing needs unwinding: end here.
+            std::fprintf(stderr, "the generated application context failed during creation: %s\n",
+                         result.error().c_str());
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(failure_exit_code);
+        }
+        built = std::move(*result);
+    });
+    if (!thread_error.empty()) throw StartupFailure("unable to create thread with 8MiB stack: " + thread_error);
+
+    if (probe.adjust_manifest) probe.adjust_manifest(*built);
+    const auto failure = std::move(builder).run(std::move(*built));
+    throw StartupFailure("error running Vantil Studio: " + failure);
+}
+
+}  // namespace vantil::app

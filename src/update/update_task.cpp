@@ -1,0 +1,42 @@
+#include "update/update_task.hpp"
+
+#include "update/install/installer_launcher.hpp"
+#include "update/package_downloader.hpp"
+#include "update/semantic_version.hpp"
+#include "update/update_feed_client.hpp"
+
+namespace vantil::update {
+
+UpdateTask::UpdateTask(UpdateTaskContext context, InstallOperation install)
+    : context_(std::move(context)), install_(std::move(install)) {
+    if (!install_)
+        install_ = [](const UpdateOffer& offer, std::span<const unsigned char> bytes) {
+            return InstallerLauncher::install(offer, bytes);
+        };
+}
+
+UpdateTask::Outcome UpdateTask::run() && {
+    auto settings = context_.settings ? context_.settings() : std::nullopt;
+    if (!settings) return Outcome::NoSettings;
+    const auto version = SemanticVersion::parse(context_.version);
+    if (!version) return Outcome::ClientFailed;
+
+    auto client = UpdateFeedClient::create(settings->first, context_.app_name, *version, settings->second,
+                                           context_.start_args, context_.before_exit, context_.extra_trust_anchor);
+    if (!client) return Outcome::ClientFailed;
+
+    auto offer = client->check();
+    if (!offer) return Outcome::CheckFailed;
+    if (!*offer) return Outcome::NoUpdate;
+
+    auto bytes = PackageDownloader::download(
+        **offer, [](std::size_t, std::optional<std::uint64_t>) {}, [] {});
+    if (!bytes) return Outcome::DownloadFailed;
+
+    if (!install_(**offer, *bytes)) return Outcome::InstallFailed;
+    // The installer launch ends the process when it succeeds; one that returns asks for a restart.
+    if (context_.restart) context_.restart();
+    return Outcome::InstallFailed;
+}
+
+}  // namespace vantil::update
