@@ -47,7 +47,8 @@ for form in prehashed legacy; do
   echo "vantil-update, $form	$(peak_kib $(ours $form.minisig))" >>memory.txt
   echo "minisign, $form	$(peak_kib $(peer $form.minisig))" >>memory.txt
 done
-
+echo
+echo "== summary =="
 python3 - "$size_mib" <<'PY'
 import json, sys
 size_mib = int(sys.argv[1])
