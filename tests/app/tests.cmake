@@ -1,0 +1,55 @@
+# Studio test builds: the same sources with other compiled-in values, run as children under a
+# private Xvfb by studio_test; and the update task against a local HTTPS feed.
+if(WIN32)
+  return()
+endif()
+
+set(_app_tests "${CMAKE_CURRENT_LIST_DIR}")
+# A throwaway CA, server certificate and minisign key, made once per build folder. The key's
+# public half is compiled into the feed test build, so it must exist at configure time.
+set(VANTIL_TEST_PKI "${CMAKE_BINARY_DIR}/tests/app-pki")
+if(NOT EXISTS "${VANTIL_TEST_PKI}/minisign.pub.b64")
+  execute_process(COMMAND "${_app_tests}/make_test_pki.sh" "${VANTIL_TEST_PKI}" RESULT_VARIABLE _pki_rc)
+  if(NOT _pki_rc EQUAL 0)
+    message(FATAL_ERROR "could not make the test CA and key (openssl, minisign)")
+  endif()
+endif()
+file(READ "${VANTIL_TEST_PKI}/minisign.pub.b64" _test_pubkey)
+string(STRIP "${_test_pubkey}" _test_pubkey)
+
+# The feed test build's origin has a fixed port, different for each build folder so that
+# builds tested side by side do not meet; tests that use it take a lock on it.
+string(MD5 _hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_hash}" 0 4 _hash)
+math(EXPR _port "20000 + 0x${_hash} % 20000" OUTPUT_FORMAT DECIMAL)
+set(_feed_origin "https://127.0.0.1:${_port}/")
+
+vantil_add_studio(studio_probe ORIGIN "https://127.0.0.1:1/" MAIN "${_app_tests}/probe_main.cpp")
+vantil_add_studio(studio_insecure_settings ORIGIN "https://127.0.0.1:1/" MAIN "${_app_tests}/insecure_settings_main.cpp")
+# A version that does not split into three numbers: CMake does not check it, the manifest does.
+vantil_add_studio(studio_bad_version ORIGIN "https://127.0.0.1:1/" VERSION "2.6")
+# A host with a space passes the CMake pattern but not the URL parser.
+vantil_add_studio(studio_bad_origin ORIGIN "https://studio vantil.dev/")
+vantil_add_studio(studio_feed ORIGIN "${_feed_origin}" PUBKEY "${_test_pubkey}"
+  TRUST_ANCHOR "${VANTIL_TEST_PKI}/ca.pem")
+
+add_executable(close_window "${_app_tests}/close_window.cpp")
+target_link_libraries(close_window PRIVATE X11)
+
+set(_defs
+  VANTIL_TEST_PKI="${VANTIL_TEST_PKI}"
+  VANTIL_TEST_FEED_SERVER="${_app_tests}/feed_server.py"
+  VANTIL_TEST_FEED_PORT=${_port}
+  VANTIL_TEST_CLOSE_WINDOW="$<TARGET_FILE:close_window>"
+  VANTIL_TEST_STUDIO_PROBE="$<TARGET_FILE:studio_probe>"
+  VANTIL_TEST_STUDIO_INSECURE="$<TARGET_FILE:studio_insecure_settings>"
+  VANTIL_TEST_STUDIO_BAD_VERSION="$<TARGET_FILE:studio_bad_version>"
+  VANTIL_TEST_STUDIO_BAD_ORIGIN="$<TARGET_FILE:studio_bad_origin>"
+  VANTIL_TEST_STUDIO_FEED="$<TARGET_FILE:studio_feed>")
+foreach(_test studio_test update_task_test)
+  if(TARGET ${_test})
+    target_compile_definitions(${_test} PRIVATE ${_defs})
+    add_dependencies(${_test} close_window studio_probe studio_insecure_settings studio_bad_version
+      studio_bad_origin studio_feed)
+  endif()
+endforeach()
