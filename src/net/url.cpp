@@ -1,5 +1,7 @@
 #include "net/url.hpp"
 
+#include <algorithm>
+
 #include "net/curl_handles.hpp"
 
 namespace vantil::net {
@@ -53,17 +55,20 @@ std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text) 
     if (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, input.c_str(), 0); rc != CURLUE_OK)
         return std::unexpected(std::string(curl_url_strerror(rc)));
 
-    // The feed's variable replacement looks for both the raw and the escaped form of "{{name}}";
-    // the stored text must carry the escaped one in the path, as a browser would send it.
-    auto path = get_part(url.get(), CURLUPART_PATH);
-    if (!path) return std::unexpected(path.error());
-    if (path->find_first_of("{}") != std::string::npos) {
-        const std::string escaped = escape_braces(*path);
-        if (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_PATH, escaped.c_str(), 0); rc != CURLUE_OK)
-            return std::unexpected(std::string(curl_url_strerror(rc)));
-    }
     auto full = get_part(url.get(), CURLUPART_URL);
     if (!full) return std::unexpected(full.error());
+    // The feed's variable replacement looks for both the raw and the escaped form of "{{name}}";
+    // the stored text carries the escaped one in the path, as a browser would send it. The text
+    // is edited directly because handing the path back to libcurl lower-cases the escapes.
+    if (const auto authority = full->find("://"); authority != std::string::npos) {
+        const auto path_start = full->find('/', authority + 3);
+        if (path_start != std::string::npos) {
+            const auto path_end = std::min(full->find_first_of("?#", path_start), full->size());
+            *full = full->substr(0, path_start) +
+                    escape_braces(std::string_view(*full).substr(path_start, path_end - path_start)) +
+                    full->substr(path_end);
+        }
+    }
     auto scheme = get_part(url.get(), CURLUPART_SCHEME);
     if (!scheme) return std::unexpected(scheme.error());
     return ParsedUrl{std::move(*full), std::move(*scheme)};

@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""Loopback test servers for the HTTPS client, the feed client and the package download.
+
+    feed_server.py start FIXTURES   start in the background, wait until ready, return
+    feed_server.py stop FIXTURES    stop the server started by `start`
+    feed_server.py serve FIXTURES   run in the foreground
+
+Listeners on 127.0.0.1 (ports written to FIXTURES/feed-server.json):
+    main       TLS, certificate for 127.0.0.1/localhost/feed.proxy.test by the test CA
+    wronghost  TLS, certificate for wrong.example only, by the test CA
+    otherca    TLS, certificate for 127.0.0.1 by an unrelated CA
+    plain      plain HTTP
+    proxy      an HTTP CONNECT proxy; "feed.proxy.test" is reached only through it
+
+Replies are scripted by the path, so every case of a test names what it wants:
+    /json/B64            200, application/json, the body B64 (URL-safe Base64, no padding)
+    /body/B64?type=T     200 with that body and Content-Type T
+    /status/CODE         that status, empty body
+    /require/NAME/B64/REST   REST only if exactly one NAME header (any case) equals B64, else 400
+    /redirect/N/REST     302 to /redirect/N-1/REST ... /REST
+    /slow/MS/REST        wait MS milliseconds, then REST
+    /stall               the head and part of the body, then a long silence
+    /cut/FILE            announces FILE's length, sends half of it and closes
+    /pkg/FILE?status=CODE&cl=VARIANT   a file of FIXTURES/feed; VARIANT: exact (default),
+                         missing, chunked, plus, negative, overflow, spaced, short, long
+"""
+import base64
+import http.server
+import json
+import os
+import select
+import signal
+import socket
+import socketserver
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+
+def b64decode(text):
+    return base64.urlsafe_b64decode(text + "=" * (-len(text) % 4))
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "feed-test-server"
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        try:
+            self.dispatch(self.path)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            self.close_connection = True
+
+    def reply(self, status, body=b"", content_type="application/octet-stream", extra=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        if status != 204 and status >= 200:
+            self.send_header("Content-Length", str(len(body)))
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+        if status != 204:
+            self.wfile.write(body)
+
+    def dispatch(self, target):
+        parsed = urllib.parse.urlsplit(target)
+        query = dict(urllib.parse.parse_qsl(parsed.query))
+        parts = parsed.path.lstrip("/").split("/")
+        head, rest = parts[0], parts[1:]
+        if head == "json":
+            self.reply(200, b64decode(rest[0]), "application/json")
+        elif head == "body":
+            self.reply(200, b64decode(rest[0]), query.get("type", "text/html"))
+        elif head == "status":
+            self.reply(int(rest[0]))
+        elif head == "require":
+            name, want = rest[0], b64decode(rest[1]).decode()
+            values = [v for k, v in self.headers.items() if k.lower() == name.lower()]
+            if values == [want]:
+                self.dispatch("/" + "/".join(rest[2:]) + ("?" + parsed.query if parsed.query else ""))
+            else:
+                self.reply(400, json.dumps(values).encode(), "application/json")
+        elif head == "redirect":
+            count = int(rest[0])
+            tail = "/".join(rest[1:]) + ("?" + parsed.query if parsed.query else "")
+            location = "/redirect/%d/%s" % (count - 1, tail) if count > 1 else "/" + tail
+            self.reply(302, b"", "text/plain", [("Location", location)])
+        elif head == "slow":
+            time.sleep(int(rest[0]) / 1000.0)
+            self.dispatch("/" + "/".join(rest[1:]) + ("?" + parsed.query if parsed.query else ""))
+        elif head == "stall":
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            self.wfile.write(b"x" * 1000)
+            self.wfile.flush()
+            time.sleep(20)
+            self.close_connection = True
+        elif head == "cut":
+            data = self.read_fixture(rest[0])
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+        elif head == "pkg":
+            self.serve_package(rest[0], int(query.get("status", "200")), query.get("cl", "exact"))
+        else:
+            self.reply(404, b"not found", "text/plain")
+
+    def read_fixture(self, name):
+        with open(os.path.join(self.server.fixtures, "feed", os.path.basename(name)), "rb") as f:
+            return f.read()
+
+    def serve_package(self, name, status, variant):
+        try:
+            data = self.read_fixture(name)
+        except OSError:
+            self.reply(404, b"no such package", "text/plain")
+            return
+        if status == 204:
+            self.reply(204)
+            return
+        self.send_response(status)
+        self.send_header("Content-Type", "application/octet-stream")
+        length = {
+            "exact": str(len(data)),
+            "plus": "+%d" % len(data),
+            "negative": "-1",
+            "overflow": "184467440737095516160",
+            "spaced": "%d " % len(data),
+            "short": str(max(len(data) // 2, 0)),
+            "long": str(len(data) * 2),
+        }.get(variant)
+        if variant == "chunked":
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for i in range(0, len(data), 65536):
+                piece = data[i : i + 65536]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            self.wfile.write(b"0\r\n\r\n")
+            return
+        if length is not None:
+            self.send_header("Content-Length", length)
+        if variant != "exact" and variant != "plus":
+            # The length does not frame the body: the end of the connection does.
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        if variant == "short":
+            data = data[: len(data) // 2]
+        self.wfile.write(data)
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, fixtures, context):
+        self.fixtures = fixtures
+        self.context = context
+        super().__init__(("127.0.0.1", 0), Handler)
+
+    def finish_request(self, request, client_address):
+        if self.context is not None:
+            try:
+                request.settimeout(30)
+                request = self.context.wrap_socket(request, server_side=True)
+            except (ssl.SSLError, OSError):
+                return  # a client that refused the certificate
+        try:
+            self.RequestHandlerClass(request, client_address, self)
+        except (ssl.SSLError, OSError):
+            pass
+
+
+class ProxyHandler(socketserver.BaseRequestHandler):
+    def handle(self):
+        sock = self.request
+        data = b""
+        while b"\r\n\r\n" not in data:
+            piece = sock.recv(4096)
+            if not piece:
+                return
+            data += piece
+        line = data.split(b"\r\n", 1)[0].decode("latin-1").split()
+        if len(line) < 2 or line[0] != "CONNECT":
+            sock.sendall(b"HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n")
+            return
+        host, _, port = line[1].rpartition(":")
+        if host not in ("feed.proxy.test", "127.0.0.1"):
+            sock.sendall(b"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")
+            return
+        try:
+            upstream = socket.create_connection(("127.0.0.1", int(port)))
+        except OSError:
+            sock.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n")
+            return
+        sock.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+        pair = [sock, upstream]
+        try:
+            while True:
+                ready, _, _ = select.select(pair, [], [], 60)
+                if not ready:
+                    return
+                for s in ready:
+                    chunk = s.recv(65536)
+                    if not chunk:
+                        return
+                    (upstream if s is sock else sock).sendall(chunk)
+        except OSError:
+            pass
+        finally:
+            upstream.close()
+
+
+class ProxyServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def tls_context(fixtures, name):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls = os.path.join(fixtures, "tls")
+    context.load_cert_chain(os.path.join(tls, name + ".pem"), os.path.join(tls, name + ".key"))
+    return context
+
+
+def serve(fixtures):
+    servers = {
+        "main": Server(fixtures, tls_context(fixtures, "server")),
+        "wronghost": Server(fixtures, tls_context(fixtures, "wronghost")),
+        "otherca": Server(fixtures, tls_context(fixtures, "other")),
+        "plain": Server(fixtures, None),
+        "proxy": ProxyServer(("127.0.0.1", 0), ProxyHandler),
+    }
+    for server in servers.values():
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    ports = {name: server.server_address[1] for name, server in servers.items()}
+    path = os.path.join(fixtures, "feed-server.json")
+    with open(path + ".tmp", "w") as f:
+        json.dump(ports, f)
+    os.replace(path + ".tmp", path)
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    stop.wait()
+
+
+def start(fixtures):
+    stop(fixtures)
+    ports = os.path.join(fixtures, "feed-server.json")
+    if os.path.exists(ports):
+        os.remove(ports)
+    child = subprocess.Popen(
+        [sys.executable, os.path.abspath(__file__), "serve", fixtures],
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        start_new_session=True)
+    with open(os.path.join(fixtures, "feed-server.pid"), "w") as f:
+        f.write(str(child.pid))
+    for _ in range(200):
+        if os.path.exists(ports):
+            return 0
+        if child.poll() is not None:
+            print("feed server ended at start", file=sys.stderr)
+            return 1
+        time.sleep(0.05)
+    print("feed server did not start", file=sys.stderr)
+    return 1
+
+
+def stop(fixtures):
+    pid_file = os.path.join(fixtures, "feed-server.pid")
+    try:
+        with open(pid_file) as f:
+            pid = int(f.read())
+        os.kill(pid, signal.SIGTERM)
+    except (OSError, ValueError):
+        pass
+    try:
+        os.remove(pid_file)
+    except OSError:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    command, fixtures = sys.argv[1], sys.argv[2]
+    sys.exit({"start": start, "stop": stop, "serve": lambda d: serve(d) or 0}[command](fixtures))
