@@ -32,6 +32,12 @@ std::expected<std::vector<unsigned char>, std::string> read_whole_file(const std
     return bytes;
 }
 
+std::expected<os::MappedFile, std::string> map_whole_file(const std::filesystem::path& path) {
+    auto mapped = os::MappedFile::open(path);
+    if (!mapped) return std::unexpected("cannot read " + mapped.error().message() + ": " + path.string());
+    return std::move(*mapped);
+}
+
 std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
     File f(std::fopen(path.string().c_str(), "wb"));
     if (!f) return std::unexpected("cannot create " + describe(path));

@@ -62,12 +62,12 @@ int run_verify(const Args& raw_args) {
     const auto signature_text = text_or_file(*args, "--signature", "--signature-file");
     if (!signature_text) return report_error(signature_text.error(), json);
     // Held once, whole, as the program holds a downloaded package.
-    const auto package = read_whole_file(args->positional().front());
+    const auto package = map_whole_file(args->positional().front());
     if (!package) return report_error(update::UpdateError::of(update::ErrorKind::Io, package.error()), json);
 
     const std::optional<std::string> version = args->value("--version");
     const auto verified = update::PackageVerifier::verify(
-        *package, *signature_text, *key_text, version ? std::optional<std::string_view>(*version) : std::nullopt,
+        package->bytes(), *signature_text, *key_text, version ? std::optional<std::string_view>(*version) : std::nullopt,
         args->flag("--require-signed-version"));
     if (!verified) return report_error(verified.error(), json);
     if (json) {
