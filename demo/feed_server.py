@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Test web server on 127.0.0.1: serves files from --root over HTTPS (--cert/--key) or plain
-HTTP, logs every request path to --log, and writes the port it bound to --port-file.
+"""The demo's and the tests' web server on loopback: serves files from --root over HTTPS
+(--cert/--key) or plain HTTP, logs every request path to --log (with --log-times, each line
+starts with the Unix time in seconds), and writes the port it bound to --port-file.
 A file NAME.status next to NAME (or alone) makes the reply that status with no body."""
 import argparse
 import http.server
 import os
 import ssl
 import sys
+import time
 
 
 def main():
@@ -17,6 +19,8 @@ def main():
     ap.add_argument("--port", type=int, default=0)
     ap.add_argument("--port-file")
     ap.add_argument("--log")
+    ap.add_argument("--log-times", action="store_true")
+    ap.add_argument("--host", default="127.0.0.1")
     args = ap.parse_args()
     root = os.path.abspath(args.root)
 
@@ -30,7 +34,8 @@ def main():
             path = self.path.split("?", 1)[0]
             if args.log:
                 with open(args.log, "a") as f:
-                    f.write("GET " + path + "\n")
+                    stamp = "%.6f " % time.time() if args.log_times else ""
+                    f.write(stamp + "GET " + path + "\n")
             local = os.path.normpath(os.path.join(root, path.lstrip("/")))
             if not local.startswith(root):
                 return self.reply(404, b"")
@@ -56,7 +61,7 @@ def main():
             if status != 204:
                 self.wfile.write(body)
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server = http.server.ThreadingHTTPServer((args.host, args.port), Handler)
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)

@@ -38,7 +38,7 @@ target_link_libraries(close_window PRIVATE X11)
 
 set(_defs
   VANTIL_TEST_PKI="${VANTIL_TEST_PKI}"
-  VANTIL_TEST_FEED_SERVER="${_app_tests}/feed_server.py"
+  VANTIL_TEST_FEED_SERVER="${PROJECT_SOURCE_DIR}/demo/feed_server.py"
   VANTIL_TEST_FEED_PORT=${_port}
   VANTIL_TEST_CLOSE_WINDOW="$<TARGET_FILE:close_window>"
   VANTIL_TEST_STUDIO_PROBE="$<TARGET_FILE:studio_probe>"
