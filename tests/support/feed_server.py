@@ -21,6 +21,7 @@ Replies are scripted by the path, so every case of a test names what it wants:
     /slow/MS/REST        wait MS milliseconds, then REST
     /stall               the head and part of the body, then a long silence
     /cut/FILE            announces FILE's length, sends half of it and closes
+    /echo/ANY            200, a release 9.9.9 whose "notes" are the request target as received
     /pkg/FILE?status=CODE&cl=VARIANT   a file of FIXTURES/feed; VARIANT: exact (default),
                          missing, chunked, plus, negative, overflow, spaced, short, long
 """
@@ -110,6 +111,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(data[: len(data) // 2])
             self.wfile.flush()
             self.close_connection = True
+        elif head == "echo":
+            # A release whose notes are the path as the server received it.
+            package = "https://%s/pkg/app.exe" % self.headers.get("Host", "localhost")
+            doc = {"version": "9.9.9", "notes": target, "url": package, "signature": "unused"}
+            self.reply(200, json.dumps(doc).encode(), "application/json")
         elif head == "pkg":
             self.serve_package(rest[0], int(query.get("status", "200")), query.get("cl", "exact"))
         else:

@@ -1,0 +1,223 @@
+// The package download against the loopback servers of tests/support/feed_server.py, with
+// packages and signatures made by minisign (tests/support/fixtures/feed-packages).
+#include <gtest/gtest.h>
+
+#include "support/feed_server.hpp"
+#include "support/test_paths.hpp"
+#include "update/base64.hpp"
+#include "update/package_downloader.hpp"
+
+namespace vantil::update {
+namespace {
+
+using test::b64url;
+using test::https_url;
+
+std::string fixture_base64(const std::string& name) {
+    return base64_encode(test::read_file(test::fixture("feed/" + name)));
+}
+
+UpdateOffer offer_for(const std::string& path, const std::string& signed_file = "app.exe") {
+    UpdateOffer offer;
+    offer.version = "2.7.0";
+    offer.current_version = "2.6.0";
+    offer.download_url = https_url(path);
+    offer.signature = fixture_base64(signed_file + ".minisig");
+    offer.settings.pubkey = fixture_base64("key.pub");
+    offer.extra_trust_anchor = test::test_ca();
+    return offer;
+}
+
+struct Seen {
+    Result<std::vector<unsigned char>> result;
+    std::size_t chunk_bytes = 0;
+    int chunks = 0;
+    int finishes = 0;
+    bool chunk_after_finish = false;
+    std::vector<std::optional<std::uint64_t>> totals;
+};
+
+Seen download(const UpdateOffer& offer) {
+    Seen seen{std::vector<unsigned char>{}, 0, 0, 0, false, {}};
+    seen.result = PackageDownloader::download(
+        offer,
+        [&](std::size_t length, std::optional<std::uint64_t> total) {
+            seen.chunk_bytes += length;
+            ++seen.chunks;
+            if (seen.finishes > 0) seen.chunk_after_finish = true;
+            if (seen.totals.empty() || seen.totals.back() != total) seen.totals.push_back(total);
+        },
+        [&] { ++seen.finishes; });
+    return seen;
+}
+
+const std::vector<unsigned char>& app_bytes() {
+    static const auto bytes = test::read_file(test::fixture("feed/app.exe"));
+    return bytes;
+}
+
+TEST(PackageDownloader, AnySuccessStatusIsAccepted) {
+    for (const char* status : {"200", "203", "206"}) {
+        SCOPED_TRACE(status);
+        const auto seen = download(offer_for(std::string("/pkg/app.exe?status=") + status));
+        ASSERT_TRUE(seen.result) << seen.result.error().message;
+        EXPECT_EQ(*seen.result, app_bytes());
+        EXPECT_EQ(seen.chunk_bytes, app_bytes().size());
+        EXPECT_GT(seen.chunks, 0);
+        EXPECT_EQ(seen.finishes, 1);
+        EXPECT_FALSE(seen.chunk_after_finish);
+    }
+}
+
+TEST(PackageDownloader, NoContentVerifiesZeroBytes) {
+    const auto empty = download(offer_for("/pkg/empty.bin?status=204", "empty.bin"));
+    ASSERT_TRUE(empty.result) << empty.result.error().message;
+    EXPECT_TRUE(empty.result->empty());
+    EXPECT_EQ(empty.chunks, 0);
+    EXPECT_EQ(empty.finishes, 1);
+
+    const auto mismatched = download(offer_for("/pkg/app.exe?status=204"));
+    ASSERT_FALSE(mismatched.result);
+    EXPECT_EQ(mismatched.result.error().kind, ErrorKind::Signature);
+    EXPECT_EQ(mismatched.result.error().reason, SignatureReason::InvalidSignature);
+}
+
+TEST(PackageDownloader, FailureStatusGivesNetworkWithTheReasonPhrase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/pkg/app.exe?status=404", "Download request failed with status: 404 Not Found"},
+        {"/pkg/missing.exe", "Download request failed with status: 404 Not Found"},
+        {"/pkg/app.exe?status=500", "Download request failed with status: 500 Internal Server Error"},
+        {"/pkg/app.exe?status=302", "Download request failed with status: 302 Found"},  // no Location
+        {"/pkg/app.exe?status=599", "Download request failed with status: 599 <unknown status code>"},
+    };
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path);
+        const auto seen = download(offer_for(path));
+        ASSERT_FALSE(seen.result);
+        EXPECT_EQ(seen.result.error().kind, ErrorKind::Network);
+        EXPECT_EQ(seen.result.error().message, message);
+        EXPECT_EQ(seen.result.error().text(), "`" + std::string(message) + "`");
+        EXPECT_EQ(seen.chunks, 0);
+        EXPECT_EQ(seen.finishes, 0);
+    }
+}
+
+TEST(PackageDownloader, ContentLengthOnlyFeedsTheNotification) {
+    const std::uint64_t size = app_bytes().size();
+    const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+        {"exact", size},
+        {"plus", size},
+        {"missing", std::nullopt},
+        {"chunked", std::nullopt},
+        {"overflow", std::nullopt},
+    };
+    for (const auto& [variant, total] : cases) {
+        SCOPED_TRACE(variant);
+        const auto seen = download(offer_for(std::string("/pkg/app.exe?cl=") + variant));
+        ASSERT_TRUE(seen.result) << seen.result.error().message;
+        EXPECT_EQ(*seen.result, app_bytes());
+        EXPECT_EQ(seen.totals, std::vector<std::optional<std::uint64_t>>{total});
+    }
+}
+
+TEST(PackageDownloader, LengthsTheHttpLayerRefusesOrCuts) {
+    // A negative length or a connection closed before the announced end: the client's own error.
+    for (const char* variant : {"negative", "long"}) {
+        SCOPED_TRACE(variant);
+        const auto seen = download(offer_for(std::string("/pkg/app.exe?cl=") + variant));
+        ASSERT_FALSE(seen.result);
+        EXPECT_EQ(seen.result.error().kind, ErrorKind::Http) << seen.result.error().message;
+        EXPECT_EQ(seen.finishes, 0);
+    }
+    // A shorter announced length frames the reply: what follows it is not the package.
+    const auto shorter = download(offer_for("/pkg/app.exe?cl=short"));
+    ASSERT_FALSE(shorter.result);
+    EXPECT_EQ(shorter.result.error().reason, SignatureReason::InvalidSignature);
+}
+
+TEST(PackageDownloader, ParseContentLength) {
+    const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+        {"0", 0},
+        {"614417", 614417},
+        {"+12", 12},
+        {"18446744073709551615", 18446744073709551615ull},
+        {"18446744073709551616", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"-1", std::nullopt},
+        {"++1", std::nullopt},
+        {"+", std::nullopt},
+        {"", std::nullopt},
+        {"1 2", std::nullopt},
+        {" 12", std::nullopt},
+        {"12\t", std::nullopt},
+        {"0x10", std::nullopt},
+        {"12\x7f", std::nullopt},
+        {"\xc3\xa9", std::nullopt},
+    };
+    for (const auto& [text, total] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parse_content_length(text), total);
+    }
+}
+
+TEST(PackageDownloader, AcceptHeader) {
+    const std::string tail = "/pkg/app.exe";
+    const auto defaulted = download(offer_for("/require/Accept/" + b64url("application/octet-stream") + tail));
+    EXPECT_TRUE(defaulted.result) << defaulted.result.error().message;
+    for (const char* name : {"accept", "ACCEPT"}) {
+        SCOPED_TRACE(name);
+        auto offer = offer_for("/require/Accept/" + b64url("application/x-msdownload") + tail);
+        offer.headers = {{name, "application/x-msdownload"}};
+        const auto given = download(offer);
+        EXPECT_TRUE(given.result) << given.result.error().message;
+    }
+    const auto agent = download(offer_for("/require/User-Agent/" + b64url("vantil-updater/2.6.0") + tail));
+    EXPECT_TRUE(agent.result) << agent.result.error().message;
+}
+
+TEST(PackageDownloader, TransportFailuresGiveHttp) {
+    auto stalled = offer_for("/stall");
+    stalled.timeout = std::chrono::milliseconds(1000);
+    for (const auto& offer : {offer_for("/cut/app.exe"), stalled, offer_for("/redirect/11/pkg/app.exe")}) {
+        SCOPED_TRACE(offer.download_url);
+        const auto seen = download(offer);
+        ASSERT_FALSE(seen.result);
+        EXPECT_EQ(seen.result.error().kind, ErrorKind::Http) << seen.result.error().message;
+        EXPECT_EQ(seen.finishes, 0);
+    }
+    auto unreachable = offer_for("/");
+    unreachable.download_url = "https://127.0.0.1:1/app.exe";
+    EXPECT_EQ(download(unreachable).result.error().kind, ErrorKind::Http);
+    auto refused_proxy = offer_for("/pkg/app.exe");
+    refused_proxy.proxy = "ftp://127.0.0.1:21";
+    EXPECT_EQ(download(refused_proxy).result.error().kind, ErrorKind::Http);
+}
+
+TEST(PackageDownloader, ProxyOfTheOffer) {
+    auto offer = offer_for("/");
+    offer.download_url = "https://feed.proxy.test:" + std::to_string(test::feed_server().main) + "/pkg/app.exe";
+    offer.proxy = "http://127.0.0.1:" + std::to_string(test::feed_server().proxy);
+    const auto seen = download(offer);
+    ASSERT_TRUE(seen.result) << seen.result.error().message;
+    EXPECT_EQ(*seen.result, app_bytes());
+}
+
+TEST(PackageDownloader, SignedVersionRules) {
+    const auto unversioned = download(offer_for("/pkg/unversioned.exe", "unversioned.exe"));
+    EXPECT_TRUE(unversioned.result) << unversioned.result.error().message;
+
+    auto required = offer_for("/pkg/unversioned.exe", "unversioned.exe");
+    required.settings.require_signed_version = true;
+    const auto missing = download(required);
+    ASSERT_FALSE(missing.result);
+    EXPECT_EQ(missing.result.error().kind, ErrorKind::SignedVersionMissing);
+
+    auto other_version = offer_for("/pkg/app.exe");
+    other_version.version = "2.8.0";
+    const auto mismatch = download(other_version);
+    ASSERT_FALSE(mismatch.result);
+    EXPECT_EQ(mismatch.result.error().kind, ErrorKind::SignedVersionMismatch);
+}
+
+}  // namespace
+}  // namespace vantil::update
