@@ -31,10 +31,12 @@ void report_overflow(int signal, siginfo_t*, void*) {
 
 void prepare_main_thread() {
     pthread_setname_np(pthread_self(), "main");
-    // Leaked on purpose: the alternate stack must outlive every signal the thread may take.
+    // Kept for the whole process: the alternate stack must outlive every signal it may take.
+    static void* reserve = nullptr;
     stack_t alt{};
     alt.ss_size = overflow_reserve + SIGSTKSZ;
-    alt.ss_sp = std::malloc(alt.ss_size);
+    reserve = std::malloc(alt.ss_size);
+    alt.ss_sp = reserve;
     if (alt.ss_sp && sigaltstack(&alt, nullptr) == 0) {
         struct sigaction action {};
         action.sa_sigaction = &report_overflow;

@@ -1,6 +1,7 @@
 // A test build of the studio whose update section names an endpoint without https, which the
 // update component must reject at start-up.
 
+#include "../shell/system_leak_suppressions.hpp"
 #include "app/process_entry.hpp"
 #include "app/studio.hpp"
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "../shell/system_leak_suppressions.hpp"
 #include "app/process_entry.hpp"
 #include "app/studio.hpp"
 

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include "shell/system_leak_suppressions.hpp"
 
 namespace vantil::test {
 
