@@ -2,9 +2,10 @@
 # executable (the app folder is read before this one).
 include_guard(GLOBAL)
 
-# The product's update-signing public key (Base64 of the whole minisign .pub file).
+# The product's update-signing public key: Base64 of its two-line public-key text (114 bytes, so
+# 152 characters without padding). The comment line is ours and never examined.
 set(VANTIL_PRODUCT_UPDATE_PUBKEY
-  "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRTA3MUQxMEI3MzhCQzZCNQpSV1MxeG90ekM5Rng0TXhIM0VwaTlKQjBBRHlsZ2pIaFhqL2o1Wll0NGt0RWJZcFZXc0psZko5WQo="
+  "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IEUwNzFEMTBCNzM4QkM2QjUKUldTMXhvdHpDOUZ4NE14SDNFcGk5SkIwQUR5bGdqSGhYai9qNVpZdDRrdEViWXBWV3NKbGZKOVkK"
   CACHE INTERNAL "")
 
 find_program(VANTIL_BROTLI brotli)

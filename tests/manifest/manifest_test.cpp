@@ -57,6 +57,7 @@ TEST(ManifestValues, UpdaterSectionHoldsExactlyTheThreeKeys) {
     EXPECT_EQ(section->size(), 3u);
     const auto key = (*section)["pubkey"].get<std::string>();
     EXPECT_EQ(key.size(), 152u);
+    EXPECT_NE(key.back(), '=');
     EXPECT_TRUE(key.starts_with(
         "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk"));  // "untrusted comment: minisign public key"
 }
