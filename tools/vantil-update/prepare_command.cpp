@@ -1,12 +1,112 @@
+// vantil-update prepare: runs the program's own installer preparation into a new update
+// directory and shows the installer record and the exact command line the launch would use.
 #include <cstdio>
+#include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "arg_parser.hpp"
 #include "commands.hpp"
+#include "file_io.hpp"
+#include "os/native_text.hpp"
+#include "output.hpp"
+#include "update/install/installer_launcher.hpp"
+#include "update/install/package_preparation.hpp"
 
 namespace vantil::tool {
+namespace {
 
-int run_prepare(const Args&) {
-    std::fputs("vantil-update prepare: not built yet\n", stderr);
-    return 2;
+constexpr const char* kUsage =
+    "usage: vantil-update prepare PACKAGE --name NAME --version V\n"
+    "                             [--install-mode passive|quiet|basicUi] [--installer-arg ARG]...\n"
+    "                             [--start-arg ARG]... [--no-relaunch] [--launch] [--json]\n"
+    "Prepares PACKAGE as the program would (classification, update directory under the user's\n"
+    "temporary directory, installer file or extracted archive) and prints the installer and the\n"
+    "program and parameters handed to the shell. --start-arg stands for the arguments the program\n"
+    "was started with. Nothing is started unless --launch is given (Windows), which starts the\n"
+    "installer for real and ends this tool with 0. The prepared files stay for inspection.\n"
+    "Exit 0: prepared (or started), 1: an update error, 2: bad usage.\n";
+
+const std::vector<OptionSpec> kOptions = {
+    {"--name", true, false},         {"--version", true, false},  {"--install-mode", true, false},
+    {"--installer-arg", true, true}, {"--start-arg", true, true}, {"--no-relaunch", false, false},
+    {"--launch", false, false},      {"--json", false, false},    {"--help", false, false},
+};
+
+std::optional<update::InstallMode> parse_mode(const std::string& text) {
+    if (text == "passive") return update::InstallMode::Passive;
+    if (text == "quiet") return update::InstallMode::Quiet;
+    if (text == "basicUi") return update::InstallMode::BasicUi;
+    return std::nullopt;
+}
+
+std::string text(const std::filesystem::path& path) {
+    return os::native_to_utf8(path.native());
+}
+
+}  // namespace
+
+int run_prepare(const Args& args) {
+    const auto parsed = parse_args(args, kOptions);
+    if (!parsed) return usage_error(parsed.error(), kUsage);
+    if (parsed->flag("--help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (parsed->positional().size() != 1) return usage_error("expected exactly one PACKAGE", kUsage);
+    const auto name = parsed->value("--name");
+    const auto version = parsed->value("--version");
+    if (!name || !version) return usage_error("--name and --version are required", kUsage);
+    update::WindowsSettings windows;
+    if (const auto mode = parsed->value("--install-mode")) {
+        const auto chosen = parse_mode(*mode);
+        if (!chosen) return usage_error("--install-mode must be passive, quiet or basicUi", kUsage);
+        windows.install_mode = *chosen;
+    }
+    windows.installer_args = parsed->values("--installer-arg");
+    const bool json = parsed->flag("--json");
+
+    const auto package = read_whole_file(parsed->positional().front());
+    if (!package) return report_error(update::UpdateError::of(update::ErrorKind::Io, package.error()), json);
+
+    update::UpdateOffer offer;
+    offer.app_name = *name;
+    offer.version = *version;
+    offer.settings.windows = windows;
+    // The program's own path comes first and is never passed on; a stand-in is enough here.
+    offer.start_args.push_back(os::utf8_to_native(*name + ".exe"));
+    for (const auto& arg : parsed->values("--start-arg")) offer.start_args.push_back(os::utf8_to_native(arg));
+    offer.relaunch = !parsed->flag("--no-relaunch");
+
+    auto record = update::prepare_package(*package, offer.app_name, offer.version);
+    if (!record) return report_error(record.error(), json);
+    const update::InstallerCommand command = update::installer_command_for(offer, *record);
+    const std::string kind = record->kind() == update::InstallerKind::Msi ? "msi" : "nsis";
+    const bool launch = parsed->flag("--launch");
+
+    if (json) {
+        // With --launch the only object printed is an error, if the start is refused.
+        if (!launch) {
+            print_json({{"ok", true},
+                        {"kind", kind},
+                        {"directory", text(record->directory())},
+                        {"installer", text(record->path())},
+                        {"program", os::native_to_utf8(command.program)},
+                        {"parameters", os::native_to_utf8(command.parameters)}});
+        }
+    } else {
+        std::printf("kind: %s\ndirectory: %s\ninstaller: %s\nprogram: %s\nparameters: %s\n", kind.c_str(),
+                    text(record->directory()).c_str(), text(record->path()).c_str(),
+                    os::native_to_utf8(command.program).c_str(), os::native_to_utf8(command.parameters).c_str());
+        std::fflush(stdout);
+    }
+    if (!launch) {
+        // Left for inspection: the installer file stays although nothing was started.
+        record->release_removal_guard();
+        return 0;
+    }
+    const auto launched = update::InstallerLauncher::launch(offer, std::move(*record));
+    return report_error(launched.error(), json);
 }
 
 }  // namespace vantil::tool

@@ -206,12 +206,19 @@ FsResult<void> create_link(const std::string& target, const std::filesystem::pat
         if (c == L'/') c = L'\\';
     }
     const DWORD kind = to_directory ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
-    if (::CreateSymbolicLinkW(path.c_str(), native.c_str(), kind | kAllowUnprivilegedCreate)) return {};
+    bool made = ::CreateSymbolicLinkW(path.c_str(), native.c_str(), kind | kAllowUnprivilegedCreate);
     // Systems before developer mode refuse the unprivileged flag itself.
-    if (::GetLastError() == ERROR_INVALID_PARAMETER && ::CreateSymbolicLinkW(path.c_str(), native.c_str(), kind)) {
-        return {};
+    if (!made && ::GetLastError() == ERROR_INVALID_PARAMETER) {
+        made = ::CreateSymbolicLinkW(path.c_str(), native.c_str(), kind);
     }
-    return std::unexpected(last_error());
+    if (!made) return std::unexpected(last_error());
+    // Some systems report success without making a link; an entry silently missing from the
+    // extracted tree would be lost data, so that counts as not supported.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return std::unexpected(std::error_code(ERROR_NOT_SUPPORTED, std::system_category()));
+    }
+    return {};
 }
 
 FsResult<std::vector<os::NativeString>> list_directory(const std::filesystem::path& path) {

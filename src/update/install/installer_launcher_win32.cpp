@@ -1,7 +1,8 @@
 #include "update/install/installer_launcher.hpp"
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the definitions of windows.h.
+#include <shellapi.h>
 
 #include <cstdint>
 #include <cstdio>

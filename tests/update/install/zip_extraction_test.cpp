@@ -8,6 +8,7 @@
 #include "os/native_text.hpp"
 #include "scoped_temp_root.hpp"
 #include "support/test_paths.hpp"
+#include "update/install/install_fs.hpp"
 #include "update/install/package_preparation.hpp"
 
 namespace {
@@ -22,9 +23,9 @@ constexpr const char* kTargetEscapes = "invalid Zip archive: Symlink target esca
 bool can_create_links() {
     static const bool result = [] {
         vantil::test::ScopedTempRoot probe;
-        std::error_code ec;
-        fs::create_symlink("target", probe.temp() / "probe-link", ec);
-        return !ec;
+        const auto link = probe.temp() / "probe-link";
+        return vantil::update::fs::create_link("target", link, false).has_value() &&
+               vantil::update::fs::entry_type(link) == vantil::update::fs::EntryType::Link;
     }();
     return result;
 }
@@ -162,7 +163,7 @@ TEST(ZipExtraction, ExeAndMsiYieldTheFirstListed) {
 }
 
 TEST(ZipExtraction, LinksInsideTheDirectoryAreFollowedOrReplaced) {
-    if (!can_create_links()) GTEST_SKIP() << "this system does not let the test create symbolic links";
+    if (!can_create_links()) GTEST_SKIP() << "this system does not let the program create symbolic links";
     {
         vantil::test::ScopedTempRoot temp;
         const auto out = prepare_fixture(temp, "link-inside.zip");

@@ -64,7 +64,12 @@ std::map<std::string, std::string> ScopedTempRoot::snapshot_outside(const std::f
         // Other tests' folders run at the same time; only this test's root and the level above matter.
         if (p.parent_path() == top && p != root_) {
             it.disable_recursion_pending();
-            if (!it->is_directory()) out[p.string()] = "file";
+            // Other tests create and remove their folders meanwhile; only files matter here.
+            std::error_code ec;
+            const auto status = std::filesystem::symlink_status(p, ec);
+            if (!ec && (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))) {
+                out[p.string()] = "file";
+            }
             continue;
         }
         if (it->is_symlink()) {

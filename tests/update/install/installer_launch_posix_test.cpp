@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "scoped_temp_root.hpp"
+#include "update/install/installer_launcher.hpp"
+
+namespace {
+
+using namespace vantil::update;
+
+TEST(InstallerLaunch, LinuxPreparesThenRefusesAndDeletesTheInstaller) {
+    vantil::test::ScopedTempRoot temp;
+    UpdateOffer offer;
+    offer.app_name = "Vantil Studio";
+    offer.version = "2.7.0";
+    offer.start_args = {"/opt/vantil/vantil"};
+    int before_exit_calls = 0;
+    offer.before_exit = [&] { ++before_exit_calls; };
+    const std::vector<unsigned char> mz = {0x4D, 0x5A};
+
+    const auto result = InstallerLauncher::install(offer, mz);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, ErrorKind::Unsupported);
+    EXPECT_EQ(result.error().message, "installing updates is not supported on this platform");
+    // Nothing was started, so the application's clean-up must not have run.
+    EXPECT_EQ(before_exit_calls, 0);
+    const auto dirs = temp.update_directories();
+    ASSERT_EQ(dirs.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(*dirs.begin()));
+
+    // A preparation error is returned unchanged.
+    const std::vector<unsigned char> text = {'h', 'i'};
+    const auto refused = InstallerLauncher::install(offer, text);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, ErrorKind::InvalidPackageFormat);
+}
+
+TEST(InstallerLaunch, ShellExecuteFailureTexts) {
+    const struct {
+        long long code;
+        std::string text;
+    } cases[] = {
+        {0, "the system is out of memory or resources"},
+        {26, "a sharing violation occurred"},
+        {27, "no application is associated with the installer"},
+        {31, "no application is associated with the installer"},
+        {28, "the DDE transaction failed"},
+        {30, "the DDE transaction failed"},
+        {32, "the specified DLL was not found"},
+        {1, "ShellExecuteW failed with code 1"},
+        {4, "ShellExecuteW failed with code 4"},
+        {12, "ShellExecuteW failed with code 12"},
+        {25, "ShellExecuteW failed with code 25"},
+        {-1, "ShellExecuteW failed with code -1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shell_execute_failure_text(c.code), c.text) << c.code;
+    for (const long long code : {2, 3, 5, 8, 11}) {
+        const std::string text = shell_execute_failure_text(code);
+        EXPECT_TRUE(text.ends_with(" (os error " + std::to_string(code) + ")")) << text;
+        EXPECT_GT(text.size(), std::string(" (os error 2)").size()) << "the system's text comes first";
+    }
+}
+
+}  // namespace
