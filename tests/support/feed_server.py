@@ -23,7 +23,8 @@ Replies are scripted by the path, so every case of a test names what it wants:
     /cut/FILE            announces FILE's length, sends half of it and closes
     /echo/ANY            200, a release 9.9.9 whose "notes" are the request target as received
     /pkg/FILE?status=CODE&cl=VARIANT   a file of FIXTURES/feed; VARIANT: exact (default),
-                         missing, chunked, plus, negative, overflow, spaced, short, long
+                         plus, spaced, short, long, negative (framed by the length or the end of
+                         the connection), missing, chunked, overflow (framed by chunks)
 """
 import base64
 import http.server
@@ -145,7 +146,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "short": str(max(len(data) // 2, 0)),
             "long": str(len(data) * 2),
         }.get(variant)
-        if variant == "chunked":
+        if variant in ("chunked", "missing", "overflow"):
+            # Framed by chunks, so that the client reads to the end whatever the length says.
+            if length is not None:
+                self.send_header("Content-Length", length)
             self.send_header("Transfer-Encoding", "chunked")
             self.end_headers()
             for i in range(0, len(data), 65536):
@@ -155,7 +159,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if length is not None:
             self.send_header("Content-Length", length)
-        if variant != "exact" and variant != "plus":
+        if variant not in ("exact", "plus"):
             # The length does not frame the body: the end of the connection does.
             self.send_header("Connection", "close")
             self.close_connection = True
