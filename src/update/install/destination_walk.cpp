@@ -30,20 +30,22 @@ std::filesystem::path DestinationWalk::full_path(const PathComponents& component
 std::expected<PathComponents, WalkError> DestinationWalk::resolve(PathComponents current, std::deque<std::string> todo,
                                                                   bool create) {
     int followed = 0;
-    bool below_missing = false;
+    // Set once a component was not on disk: what follows is new, and a ".." there could be
+    // re-aimed later by a link put in that place, so it is refused.
+    bool after_missing = false;
     while (!todo.empty()) {
         std::string component = std::move(todo.front());
         todo.pop_front();
         if (component.empty() || component == ".") continue;
         if (component == "..") {
-            if (below_missing) return walk_fail(WalkFailure::DotDotAfterMissing);
+            if (after_missing) return walk_fail(WalkFailure::DotDotAfterMissing);
             if (current.empty()) return walk_fail(WalkFailure::DotDotAtTop);
             current.pop_back();
             continue;
         }
         if (!is_valid_windows_name(component)) return walk_fail(WalkFailure::InvalidComponent, component);
         current.push_back(std::move(component));
-        if (below_missing) continue;
+        if (after_missing && !create) continue;
         std::string key = key_of(current);
         if (known_directories_.contains(key)) continue;
         const std::filesystem::path path = full_path(current);
@@ -51,10 +53,8 @@ std::expected<PathComponents, WalkError> DestinationWalk::resolve(PathComponents
         if (!type) return walk_fail(WalkFailure::Io, {}, type.error());
         switch (*type) {
             case fs::EntryType::Missing:
-                if (!create) {
-                    below_missing = true;
-                    break;
-                }
+                after_missing = true;
+                if (!create) break;
                 if (auto made = fs::create_directory(path); !made) return walk_fail(WalkFailure::Io, {}, made.error());
                 known_directories_.insert(std::move(key));
                 break;
@@ -76,7 +76,7 @@ std::expected<PathComponents, WalkError> DestinationWalk::resolve(PathComponents
             case fs::EntryType::Other:
                 if (create) return walk_fail(WalkFailure::NotDirectory, {}, fs::not_a_directory_error());
                 // Nothing can exist below a file; what follows is treated as not there yet.
-                below_missing = true;
+                after_missing = true;
                 break;
         }
     }

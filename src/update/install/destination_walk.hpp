@@ -40,7 +40,7 @@ class DestinationWalk {
 
     // Resolves `todo` starting from `base` (both relative to the root). With `create`, missing
     // directories are made and every component must be a directory; without, missing parts are
-    // allowed (for link targets), but no ".." may follow them.
+    // allowed (for link targets). Either way no ".." may follow a component that was missing.
     std::expected<PathComponents, WalkError> resolve(PathComponents base, std::deque<std::string> todo, bool create);
 
   private:
