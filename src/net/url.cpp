@@ -52,7 +52,8 @@ std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text) 
     CurlUrl url(curl_url());
     if (!url) return std::unexpected(std::string("out of memory"));
     const std::string input(text);
-    if (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, input.c_str(), CURLU_NON_SUPPORT_SCHEME); rc != CURLUE_OK)
+    if (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, input.c_str(), CURLU_NON_SUPPORT_SCHEME);
+        rc != CURLUE_OK)
         return std::unexpected(std::string(curl_url_strerror(rc)));
 
     auto full = get_part(url.get(), CURLUPART_URL);
