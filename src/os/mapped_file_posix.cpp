@@ -30,7 +30,7 @@ std::expected<MappedFile, std::error_code> MappedFile::open(const std::filesyste
     if (!S_ISREG(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     const auto size = static_cast<std::size_t>(info.st_size);
     if (size == 0) return MappedFile(nullptr, 0);
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0);
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
     if (data == MAP_FAILED) return std::unexpected(last_error());
     ::madvise(data, size, MADV_SEQUENTIAL);
     return MappedFile(static_cast<const unsigned char*>(data), size);
