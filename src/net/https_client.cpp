@@ -44,6 +44,8 @@ struct Transfer {
     CURL* handle;
     ResponseHead head;
     bool head_seen = false;
+    bool final_head_complete = false;  // the last response's head has ended; its body may follow
+    bool has_location = false;
     bool stopped = false;
 
     // Called on the first body byte or after the transfer: the head is then the final one.
@@ -65,10 +67,19 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     // headers of the last one are kept.
     if (line.starts_with("HTTP/")) {
         t->head.headers.clear();
+        t->has_location = false;
+        return line.size();
+    }
+    if (line == "\r\n" || line == "\n") {
+        // A head that libcurl neither follows (a redirect) nor skips (1xx) is the final one.
+        long status = 0;
+        curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && !(status >= 300 && status <= 399 && t->has_location)) t->final_head_complete = true;
         return line.size();
     }
     const auto colon = line.find(':');
     if (colon != std::string_view::npos && colon > 0) {
+        if (header_name_equals(line.substr(0, colon), "Location")) t->has_location = true;
         t->head.headers.push_back(
             Header{std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1)))});
     }
@@ -155,7 +166,11 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
 
     const CURLcode rc = curl_easy_perform(h);
     if (transfer.stopped) return transfer.head;
-    if (rc != CURLE_OK) return std::unexpected(describe(rc, error.data()));
+    if (rc != CURLE_OK) {
+        // The callers tell a failed request from a body that broke off after its head.
+        if (transfer.final_head_complete) transfer.deliver_head();
+        return std::unexpected(describe(rc, error.data()));
+    }
     transfer.deliver_head();
     return transfer.head;
 }

@@ -35,7 +35,8 @@ struct ResponseHead {
 
 class HttpsClient {
   public:
-    // Seen once per request, before any body byte: return false to stop without reading the body.
+    // Seen once per request, before any body byte (also when the body then fails): return false to
+    // stop without reading the body.
     using OnHead = std::function<bool(const ResponseHead&)>;
     // Each body chunk as libcurl delivers it: return false to stop reading.
     using OnBody = std::function<bool(std::span<const unsigned char>)>;

@@ -20,6 +20,7 @@ Replies are scripted by the path, so every case of a test names what it wants:
     /redirect/N/REST     302 to /redirect/N-1/REST ... /REST
     /slow/MS/REST        wait MS milliseconds, then REST
     /stall               the head and part of the body, then a long silence
+    /headonly            200 announcing 100 bytes, then the connection ends
     /cut/FILE            announces FILE's length, sends half of it and closes
     /echo/ANY            200, a release 9.9.9 whose "notes" are the request target as received
     /pkg/FILE?status=CODE&cl=VARIANT   a file of FIXTURES/feed; VARIANT: exact (default),
@@ -103,6 +104,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"x" * 1000)
             self.wfile.flush()
             time.sleep(20)
+            self.close_connection = True
+        elif head == "headonly":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            self.wfile.flush()
             self.close_connection = True
         elif head == "cut":
             data = self.read_fixture(rest[0])
