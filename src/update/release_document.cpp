@@ -1,6 +1,7 @@
 #include "update/release_document.hpp"
 
 #include "net/url.hpp"
+#include "update/json_type_name.hpp"
 #include "update/rfc3339.hpp"
 
 namespace vantil::update {
@@ -12,29 +13,8 @@ std::unexpected<UpdateError> invalid(std::string message) {
     return fail(ErrorKind::ReleaseDocument, std::move(message));
 }
 
-std::string type_name(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null:
-            return "null";
-        case json::value_t::boolean:
-            return "a boolean";
-        case json::value_t::string:
-            return "a string";
-        case json::value_t::array:
-            return "an array";
-        case json::value_t::object:
-            return "an object";
-        case json::value_t::binary:
-            return "binary data";
-        case json::value_t::discarded:
-            return "nothing";
-        default:
-            return "a number";
-    }
-}
-
 std::unexpected<UpdateError> wrong_type(const std::string& key, const json& value, const char* expected) {
-    return invalid("invalid type for `" + key + "`: " + type_name(value) + ", expected " + expected);
+    return invalid(wrong_type_message(key, value, expected));
 }
 
 // Text or null; null reads as absent.
@@ -68,7 +48,7 @@ Result<PlatformEntry> read_platform_entry(const std::string& platform, const jso
 
 Result<UpdateManifest> read_release_document(const JsonWithRepeats& document) {
     const json& doc = document.value;
-    if (!doc.is_object()) return invalid("invalid type: " + type_name(doc) + ", expected a release object");
+    if (!doc.is_object()) return invalid("invalid type: " + json_type_name(doc) + ", expected a release object");
     // The same key twice leaves it open which value the feed meant.
     if (!document.repeats.empty()) return invalid("duplicate field `" + document.repeats.front().key + "`");
     if (doc.contains("version") && doc.contains("name")) return invalid("duplicate field `version`");

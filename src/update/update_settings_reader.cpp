@@ -5,6 +5,7 @@
 
 #include "net/url.hpp"
 #include "update/json_duplicates.hpp"
+#include "update/json_type_name.hpp"
 
 namespace vantil::update {
 namespace {
@@ -60,25 +61,8 @@ class KeyTable {
     std::map<std::string, const json*> values_;
 };
 
-std::string type_name(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null:
-            return "null";
-        case json::value_t::boolean:
-            return "a boolean";
-        case json::value_t::string:
-            return "a string";
-        case json::value_t::array:
-            return "an array";
-        case json::value_t::object:
-            return "an object";
-        default:
-            return "a number";
-    }
-}
-
 std::unexpected<UpdateError> wrong_type(const std::string& key, const json& value, const char* expected) {
-    return reject("invalid type for `" + key + "`: " + type_name(value) + ", expected " + expected);
+    return reject(wrong_type_message(key, value, expected));
 }
 
 Result<bool> read_flag(const KeyTable& keys, const std::string& name) {
@@ -124,7 +108,7 @@ Result<WindowsSettings> read_windows(const json& value, const std::vector<std::s
 Result<UpdateSettings> read_section(const JsonWithRepeats& parsed) {
     const json& section = parsed.value;
     if (!section.is_object())
-        return reject("invalid type: " + type_name(section) + ", expected the update section object");
+        return reject("invalid type: " + json_type_name(section) + ", expected the update section object");
 
     std::vector<std::string> top_repeats;
     std::vector<std::string> windows_repeats;
