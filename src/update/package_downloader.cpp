@@ -1,66 +1,17 @@
 #include "update/package_downloader.hpp"
 
 #include <cstdio>
-#include <cstring>
 #include <limits>
-#include <memory>
 
 #include "net/https_client.hpp"
 #include "update/http_status.hpp"
+#include "update/minisign_signature.hpp"
+#include "update/package_digest.hpp"
 #include "update/package_verifier.hpp"
 #include "update/user_agent.hpp"
 
 namespace vantil::update {
 namespace {
-
-// The body is gathered in blocks and joined once at the end, releasing each block as soon as
-// it is copied. Growing one vector instead would hold the old and the new copy side by side at
-// every step, up to twice the package; this way the peak stays near one package plus a block.
-class BlockBuffer {
-  public:
-    void append(const unsigned char* data, std::size_t length) {
-        while (length > 0) {
-            if (blocks_.empty() || blocks_.back().used == blocks_.back().capacity) add_block();
-            Block& block = blocks_.back();
-            const std::size_t n = std::min(length, block.capacity - block.used);
-            std::memcpy(block.bytes.get() + block.used, data, n);
-            block.used += n;
-            size_ += n;
-            data += n;
-            length -= n;
-        }
-    }
-
-    std::vector<unsigned char> join() {
-        std::vector<unsigned char> out;
-        out.reserve(size_);
-        for (auto& block : blocks_) {
-            out.insert(out.end(), block.bytes.get(), block.bytes.get() + block.used);
-            block.bytes.reset();
-        }
-        blocks_.clear();
-        return out;
-    }
-
-  private:
-    struct Block {
-        std::unique_ptr<unsigned char[]> bytes;
-        std::size_t capacity = 0;
-        std::size_t used = 0;
-    };
-
-    void add_block() {
-        // Sizes double from 256 KiB to 64 MiB: few blocks for big packages, little slack for
-        // small ones. Large blocks are mapped pages, so their unused tail costs no memory.
-        std::size_t capacity = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity * 2, kLargestBlock);
-        blocks_.push_back(Block{std::unique_ptr<unsigned char[]>(new unsigned char[capacity]), capacity, 0});
-    }
-
-    static constexpr std::size_t kFirstBlock = 256 * 1024;
-    static constexpr std::size_t kLargestBlock = 64 * 1024 * 1024;
-    std::vector<Block> blocks_;
-    std::size_t size_ = 0;
-};
 
 bool is_success(long status) {
     return status >= 200 && status <= 299;
@@ -92,8 +43,7 @@ std::string status_with_reason(long status) {
     return std::string(code) + " " + std::string(phrase ? *phrase : "<unknown status code>");
 }
 
-Result<std::vector<unsigned char>> PackageDownloader::download(const UpdateOffer& offer, OnChunk on_chunk,
-                                                               OnFinish on_finish) {
+Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, OnChunk on_chunk, OnFinish on_finish) {
     net::HeaderList headers = offer.headers;
     if (!net::has_header(headers, "Accept")) headers.push_back({"Accept", "application/octet-stream"});
 
@@ -108,8 +58,16 @@ Result<std::vector<unsigned char>> PackageDownloader::download(const UpdateOffer
     auto client = net::HttpsClient::create(options);
     if (!client) return fail(ErrorKind::Http, client.error());
 
-    BlockBuffer buffer;
+    auto buffer = PackageBuffer::create();
+    if (!buffer) return fail(ErrorKind::Http, buffer.error());
+    // A pre-hashed signature needs the package's digest: it is computed while the bytes arrive.
+    // A signature text that does not decode is reported by the verification, as always.
+    std::optional<PackageDigest> digest;
+    if (const auto signature = MinisignSignature::decode(offer.signature); signature && signature->prehashed)
+        digest.emplace(*buffer);
+
     std::optional<std::uint64_t> total;
+    std::string append_error;
     const auto head = client->get(
         offer.download_url, headers,
         [&](const net::ResponseHead& h) {
@@ -120,20 +78,23 @@ Result<std::vector<unsigned char>> PackageDownloader::download(const UpdateOffer
         },
         [&](std::span<const unsigned char> chunk) {
             if (on_chunk) on_chunk(chunk.size(), total);
-            buffer.append(chunk.data(), chunk.size());
-            return true;
+            auto appended = buffer->append(chunk);
+            if (!appended) append_error = std::move(appended.error());
+            return appended.has_value();
         });
+    if (!append_error.empty()) return fail(ErrorKind::Http, append_error);
     if (!head) return fail(ErrorKind::Http, head.error());
     if (!is_success(head->status))
         return fail(ErrorKind::Network, "Download request failed with status: " + status_with_reason(head->status));
 
     if (on_finish) on_finish();
-    std::vector<unsigned char> package = buffer.join();
-    if (auto verified = PackageVerifier::verify(package, offer.signature, offer.settings.pubkey, offer.version,
-                                                offer.settings.require_signed_version);
+    std::optional<Blake2b512Digest> package_digest;
+    if (digest) package_digest = digest->finish();
+    if (auto verified = PackageVerifier::verify(buffer->bytes(), offer.signature, offer.settings.pubkey, offer.version,
+                                                offer.settings.require_signed_version, package_digest);
         !verified)
         return std::unexpected(verified.error());
-    return package;
+    return std::move(*buffer);
 }
 
 }  // namespace vantil::update

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <vector>
 
+#include "update/package_buffer.hpp"
 #include "update/update_error.hpp"
 #include "update/update_offer.hpp"
 
@@ -16,8 +16,9 @@ namespace vantil::update {
 struct PackageDownloader {
     using OnChunk = std::function<void(std::size_t chunk_length, std::optional<std::uint64_t> total)>;
     using OnFinish = std::function<void()>;
-    // Blocks the calling thread on the network: run it on a worker thread.
-    static Result<std::vector<unsigned char>> download(const UpdateOffer& offer, OnChunk on_chunk, OnFinish on_finish);
+    // Blocks the calling thread on the network: run it on a worker thread. The returned buffer's
+    // bytes() are the verified package.
+    static Result<PackageBuffer> download(const UpdateOffer& offer, OnChunk on_chunk, OnFinish on_finish);
 };
 
 // The announced total: visible ASCII (TAB allowed), an unsigned 64-bit decimal with at most one

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "update/blake2b.hpp"
 #include "update/ed25519.hpp"
 #include "update/minisign_public_key.hpp"
 #include "update/minisign_signature.hpp"
@@ -19,7 +18,8 @@ std::unexpected<UpdateError> signature_error(SignatureReason reason) {
 
 Result<void> PackageVerifier::verify(std::span<const unsigned char> package, std::string_view signature_text,
                                      std::string_view public_key_text, std::optional<std::string_view> offered_version,
-                                     bool require_signed_version) {
+                                     bool require_signed_version,
+                                     const std::optional<Blake2b512Digest>& package_digest) {
     const auto key = MinisignPublicKey::decode(public_key_text);
     if (!key) return std::unexpected(key.error());
     const auto signature = MinisignSignature::decode(signature_text);
@@ -30,7 +30,7 @@ Result<void> PackageVerifier::verify(std::span<const unsigned char> package, std
 
     bool valid = false;
     if (signature->prehashed) {
-        const auto digest = blake2b_512(package);
+        const auto digest = package_digest ? *package_digest : blake2b_512(package);
         valid = ed25519_verify(signature->signature, digest, key->key);
     } else {
         valid = ed25519_verify(signature->signature, package, key->key);

@@ -33,7 +33,7 @@ UpdateTask::Outcome UpdateTask::run() && {
         **offer, [](std::size_t, std::optional<std::uint64_t>) {}, [] {});
     if (!bytes) return Outcome::DownloadFailed;
 
-    if (!install_(**offer, *bytes)) return Outcome::InstallFailed;
+    if (!install_(**offer, bytes->bytes())) return Outcome::InstallFailed;
     // The installer launch ends the process when it succeeds; one that returns asks for a restart.
     if (context_.restart) context_.restart();
     return Outcome::InstallFailed;

@@ -39,7 +39,7 @@ struct Seen {
 
 Seen download(const UpdateOffer& offer) {
     Seen seen{std::vector<unsigned char>{}, 0, 0, 0, false, {}};
-    seen.result = PackageDownloader::download(
+    auto result = PackageDownloader::download(
         offer,
         [&](std::size_t length, std::optional<std::uint64_t> total) {
             seen.chunk_bytes += length;
@@ -48,6 +48,10 @@ Seen download(const UpdateOffer& offer) {
             if (seen.totals.empty() || seen.totals.back() != total) seen.totals.push_back(total);
         },
         [&] { ++seen.finishes; });
+    if (result)
+        seen.result = std::vector<unsigned char>(result->bytes().begin(), result->bytes().end());
+    else
+        seen.result = std::unexpected(result.error());
     return seen;
 }
 
@@ -66,6 +70,24 @@ TEST(PackageDownloader, AnySuccessStatusIsAccepted) {
         EXPECT_GT(seen.chunks, 0);
         EXPECT_EQ(seen.finishes, 1);
         EXPECT_FALSE(seen.chunk_after_finish);
+    }
+}
+
+TEST(PackageDownloader, BothSignatureFormsCheckTheStreamedBytes) {
+    // The pre-hashed form is checked against a digest taken while the bytes arrive, the legacy
+    // form against the whole buffer; either must refuse bytes that another file's signature covers.
+    for (const char* signature : {"app.exe.minisig", "app.exe.legacy.minisig"}) {
+        SCOPED_TRACE(signature);
+        auto offer = offer_for("/pkg/app.exe");
+        offer.signature = fixture_base64(signature);
+        const auto seen = download(offer);
+        ASSERT_TRUE(seen.result) << seen.result.error().message;
+        EXPECT_EQ(*seen.result, app_bytes());
+
+        offer.download_url = https_url("/pkg/unversioned.exe");
+        const auto other = download(offer);
+        ASSERT_FALSE(other.result);
+        EXPECT_EQ(other.result.error().reason, SignatureReason::InvalidSignature);
     }
 }
 

@@ -231,7 +231,7 @@ int run_check(const Args& args) {
         [&] { progress.finish(); });
     if (!package) return report_error(package.error(), json);
     if (const auto path = a.value("--output")) {
-        if (const auto written = write_whole_file(*path, *package); !written)
+        if (const auto written = write_whole_file(*path, package->bytes()); !written)
             return report_error(update::UpdateError::of(update::ErrorKind::Io, written.error()), json);
     }
     if (json) {

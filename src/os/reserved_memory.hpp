@@ -1,0 +1,42 @@
+#pragma once
+// Address space reserved in one piece and backed by memory only as far as it is committed. A
+// buffer inside it grows in place: earlier bytes are never copied or moved, and no page is
+// touched before data is written to it.
+
+#include <cstddef>
+#include <expected>
+#include <system_error>
+
+namespace vantil::os {
+
+class ReservedMemory {
+  public:
+    // Reserves at least `capacity` bytes of address space and commits none of it.
+    static std::expected<ReservedMemory, std::error_code> reserve(std::size_t capacity);
+
+    ReservedMemory(ReservedMemory&& other) noexcept;
+    ReservedMemory& operator=(ReservedMemory&& other) noexcept;
+    ReservedMemory(const ReservedMemory&) = delete;
+    ReservedMemory& operator=(const ReservedMemory&) = delete;
+    ~ReservedMemory();
+
+    // Makes the first `bytes` bytes readable and writable; never shrinks. Fails beyond the
+    // capacity or when the system has no memory left.
+    std::expected<void, std::error_code> commit(std::size_t bytes);
+
+    [[nodiscard]] unsigned char* data() const { return data_; }
+    [[nodiscard]] std::size_t capacity() const { return capacity_; }
+    [[nodiscard]] std::size_t committed() const { return committed_; }
+
+  private:
+    ReservedMemory(unsigned char* data, std::size_t capacity) : data_(data), capacity_(capacity) {}
+    // The platform's part of commit: the range [committed_, end) becomes usable.
+    std::expected<void, std::error_code> commit_range(std::size_t end);
+    void release() noexcept;
+
+    unsigned char* data_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t committed_ = 0;
+};
+
+}  // namespace vantil::os

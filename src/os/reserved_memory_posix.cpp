@@ -1,0 +1,60 @@
+#include "os/reserved_memory.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace vantil::os {
+namespace {
+
+// Huge pages make filling a large buffer far cheaper: one fault per 2 MiB instead of per 4 KiB.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::error_code last_error() {
+    return {errno, std::system_category()};
+}
+
+std::size_t round_up(std::size_t value, std::size_t step) {
+    return (value + step - 1) / step * step;
+}
+
+}  // namespace
+
+std::expected<ReservedMemory, std::error_code> ReservedMemory::reserve(std::size_t capacity) {
+    capacity = round_up(capacity == 0 ? 1 : capacity, kHugePage);
+    // Over-reserve by one huge page and trim both ends so that the start is huge-page aligned.
+    const std::size_t span = capacity + kHugePage;
+    void* raw = ::mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) return std::unexpected(last_error());
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = round_up(start, kHugePage);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    if (const std::uintptr_t tail = start + span - (aligned + capacity); tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + capacity), tail);
+    auto* data = reinterpret_cast<unsigned char*>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(data, capacity, MADV_HUGEPAGE);
+#endif
+    return ReservedMemory(data, capacity);
+}
+
+std::expected<void, std::error_code> ReservedMemory::commit_range(std::size_t end) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t target = std::min(round_up(end, page), capacity_);
+    if (::mprotect(data_ + committed_, target - committed_, PROT_READ | PROT_WRITE) != 0)
+        return std::unexpected(last_error());
+    committed_ = target;
+    return {};
+}
+
+void ReservedMemory::release() noexcept {
+    if (data_ != nullptr) ::munmap(data_, capacity_);
+    data_ = nullptr;
+    capacity_ = 0;
+    committed_ = 0;
+}
+
+}  // namespace vantil::os

@@ -1,0 +1,60 @@
+#include "update/package_buffer.hpp"
+
+#include <cstring>
+
+namespace vantil::update {
+namespace {
+
+// Far beyond any package that fits in a desktop's memory, and free: reserving address space
+// takes no memory. Systems that limit address space get the largest size they allow.
+constexpr std::size_t kLargestReservation = std::size_t{64} << 30;
+constexpr std::size_t kSmallestReservation = std::size_t{1} << 30;
+// Committing in large steps keeps system calls rare; uncommitted pages cost nothing.
+constexpr std::size_t kCommitStep = std::size_t{8} << 20;
+
+}  // namespace
+
+std::expected<PackageBuffer, std::string> PackageBuffer::create() {
+    std::error_code last;
+    for (std::size_t capacity = kLargestReservation; capacity >= kSmallestReservation; capacity /= 2) {
+        auto memory = os::ReservedMemory::reserve(capacity);
+        if (memory) return PackageBuffer(std::move(*memory));
+        last = memory.error();
+    }
+    return std::unexpected("no address space for the package: " + last.message());
+}
+
+PackageBuffer::PackageBuffer(PackageBuffer&& other) noexcept
+    : memory_(std::move(other.memory_)), state_(other.state_.exchange(0)) {}
+
+std::expected<void, std::string> PackageBuffer::append(std::span<const unsigned char> bytes) {
+    const std::size_t size = this->size();
+    if (bytes.size() > memory_.capacity() - size)
+        return std::unexpected(std::string("the package does not fit in memory"));
+    const std::size_t end = size + bytes.size();
+    if (end > memory_.committed()) {
+        const std::size_t want = std::min(memory_.capacity(), (end + kCommitStep - 1) / kCommitStep * kCommitStep);
+        if (auto committed = memory_.commit(want); !committed && !memory_.commit(end))
+            return std::unexpected("out of memory for the package: " + committed.error().message());
+    }
+    if (!bytes.empty()) std::memcpy(memory_.data() + size, bytes.data(), bytes.size());
+    state_.store(end, std::memory_order_release);
+    state_.notify_all();
+    return {};
+}
+
+void PackageBuffer::close() {
+    state_.fetch_or(kClosed, std::memory_order_release);
+    state_.notify_all();
+}
+
+PackageBuffer::Published PackageBuffer::wait_beyond(std::size_t seen) const {
+    for (;;) {
+        const std::uint64_t state = state_.load(std::memory_order_acquire);
+        const auto size = static_cast<std::size_t>(state & ~kClosed);
+        if (size > seen || (state & kClosed) != 0) return {size, (state & kClosed) != 0};
+        state_.wait(state, std::memory_order_acquire);
+    }
+}
+
+}  // namespace vantil::update
