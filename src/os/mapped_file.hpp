@@ -8,11 +8,12 @@
 #include <filesystem>
 #include <span>
 #include <system_error>
+#include <thread>
 
 namespace vantil::os {
 
 class MappedFile {
-public:
+  public:
     static std::expected<MappedFile, std::error_code> open(const std::filesystem::path& path);
 
     MappedFile(MappedFile&& other) noexcept;
@@ -23,12 +24,15 @@ public:
 
     [[nodiscard]] std::span<const unsigned char> bytes() const { return {data_, size_}; }
 
-private:
+  private:
     MappedFile(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
     void release() noexcept;
 
     const unsigned char* data_ = nullptr;  // null for an empty file
     std::size_t size_ = 0;
+    // Where the system allows it, a second thread maps the pages in while the first reads them,
+    // so the reader does not stop at every page. Joined before the view goes away.
+    std::thread populate_;
 };
 
 }  // namespace vantil::os

@@ -10,7 +10,9 @@
 namespace vantil::os {
 namespace {
 
-std::error_code last_error() { return {errno, std::system_category()}; }
+std::error_code last_error() {
+    return {errno, std::system_category()};
+}
 
 struct Descriptor {
     int fd;
@@ -32,10 +34,16 @@ std::expected<MappedFile, std::error_code> MappedFile::open(const std::filesyste
     void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
     if (data == MAP_FAILED) return std::unexpected(last_error());
     ::madvise(data, size, MADV_SEQUENTIAL);
-    return MappedFile(static_cast<const unsigned char*>(data), size);
+    MappedFile mapped(static_cast<const unsigned char*>(data), size);
+#ifdef MADV_POPULATE_READ
+    // Older kernels refuse the advice; the reader then faults the pages in itself.
+    mapped.populate_ = std::thread([data, size] { ::madvise(data, size, MADV_POPULATE_READ); });
+#endif
+    return mapped;
 }
 
 void MappedFile::release() noexcept {
+    if (populate_.joinable()) populate_.join();
     if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
     data_ = nullptr;
     size_ = 0;

@@ -5,7 +5,9 @@
 namespace vantil::os {
 namespace {
 
-std::error_code last_error() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+std::error_code last_error() {
+    return {static_cast<int>(::GetLastError()), std::system_category()};
+}
 
 struct Handle {
     HANDLE h;
