@@ -3,10 +3,10 @@
 # own preparation) and with `unzip -q`, side by side in one hyperfine run, and prints the ratios.
 #   big.zip    one 256 MiB entry (compressible data, deflated) and a top-level setup.exe
 #   many.zip   20,000 small files in 100 folders and a top-level setup.exe
-# BUILD_DIR defaults to build/install-linux (a Release build of the linux preset).
+# BUILD_DIR defaults to build/linux (the linux preset, a Release build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/install-linux}
+build=${1:-$root/build/linux}
 tool="$build/tools/vantil-update"
 [[ -x "$tool" ]] || { echo "build vantil-update first: $tool" >&2; exit 2; }
 work=${BENCH_DIR:-$(mktemp -d /tmp/vantil-bench.XXXXXX)}
