@@ -13,14 +13,7 @@ set_tests_properties(net.feed_server.stop PROPERTIES FIXTURES_CLEANUP vantil_fee
 file(GLOB _net_tests CONFIGURE_DEPENDS
   "${PROJECT_SOURCE_DIR}/tests/net/*_nettest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/update/*_nettest.cpp")
+# The server's setup itself requires the generated fixtures, so both come along.
 foreach(_test IN LISTS _net_tests)
-  get_filename_component(_name "${_test}" NAME_WE)
-  add_executable(${_name} "${_test}")
-  target_link_libraries(${_name} PRIVATE ${VANTIL_TEST_LIBS})
-  target_compile_options(${_name} PRIVATE ${VANTIL_WARNINGS})
-  # The server's setup itself requires the generated fixtures, so both come along.
-  gtest_discover_tests(${_name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES FIXTURES_REQUIRED vantil_feed_server TIMEOUT 300)
+  vantil_add_test_program("${_test}" vantil_feed_server)
 endforeach()

@@ -7,28 +7,19 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "support/test_paths.hpp"
+#include "support/test_vectors.hpp"
 
 using vantil::update::blake2b_512;
 
 namespace {
 
-std::vector<unsigned char> unhex(std::string_view hex) {
-    std::vector<unsigned char> out;
-    const auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<unsigned char>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
-    return out;
-}
-
-nlohmann::json load(std::string_view relative) {
-    return nlohmann::json::parse(vantil::test::read_text(vantil::test::vectors(relative)));
-}
+using vantil::test::load_vectors;
+using vantil::test::unhex;
 
 }  // namespace
 
 TEST(Blake2bVectors, UnkeyedKnownAnswersMatch) {
-    const auto doc = load("blake2/blake2b-512-unkeyed-kat.json");
+    const auto doc = load_vectors("blake2/blake2b-512-unkeyed-kat.json");
     ASSERT_FALSE(doc["tests"].empty());
     for (const auto& t : doc["tests"]) {
         const std::string in = t["in"];

@@ -5,23 +5,14 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "support/test_paths.hpp"
+#include "support/test_vectors.hpp"
 
 using vantil::update::ed25519_verify;
 
 namespace {
 
-std::vector<unsigned char> unhex(std::string_view hex) {
-    std::vector<unsigned char> out;
-    const auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<unsigned char>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
-    return out;
-}
-
-nlohmann::json load(std::string_view relative) {
-    return nlohmann::json::parse(vantil::test::read_text(vantil::test::vectors(relative)));
-}
+using vantil::test::load_vectors;
+using vantil::test::unhex;
 
 // Only a 64-byte signature and a 32-byte key reach the check; the record parsers guarantee
 // both sizes, so other sizes count as refused here.
@@ -37,7 +28,7 @@ bool verify_hex(std::string_view signature_hex, std::string_view message_hex, st
 }  // namespace
 
 TEST(Ed25519Vectors, Rfc8032SignaturesVerifyAndAlteredOnesDoNot) {
-    const auto doc = load("rfc8032/rfc8032_ed25519.json");
+    const auto doc = load_vectors("rfc8032/rfc8032_ed25519.json");
     ASSERT_FALSE(doc["tests"].empty());
     for (const auto& t : doc["tests"]) {
         const std::string name = t["name"];
@@ -54,7 +45,7 @@ TEST(Ed25519Vectors, Rfc8032SignaturesVerifyAndAlteredOnesDoNot) {
 }
 
 TEST(Ed25519Vectors, WycheproofResultsMatch) {
-    const auto doc = load("wycheproof/ed25519_test.json");
+    const auto doc = load_vectors("wycheproof/ed25519_test.json");
     for (const auto& group : doc["testGroups"]) {
         const std::string key = group["publicKey"]["pk"];
         for (const auto& t : group["tests"]) {
@@ -85,7 +76,7 @@ TEST(Ed25519Vectors, EdgeCasesAreDecidedAsWrittenDown) {
         false,  // 10: non-canonical A, reduced for the hash
         false,  // 11: non-canonical A, not reduced for the hash
     };
-    const auto cases = load("ed25519-speccheck/cases.json");
+    const auto cases = load_vectors("ed25519-speccheck/cases.json");
     ASSERT_EQ(cases.size(), std::size(accepted));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];

@@ -29,7 +29,9 @@ inline ToolRun run_program(const std::filesystem::path& program, const std::vect
     const std::filesystem::path dir = build("feed-tool-runs");
     std::filesystem::create_directories(dir);
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string stem = std::string(info ? info->name() : "run") + "-" + std::to_string(++counter);
+    // Test programs run side by side and share the folder: the suite name keeps their files apart.
+    const std::string stem = (info ? std::string(info->test_suite_name()) + "." + info->name() : std::string("run")) +
+                             "-" + std::to_string(++counter);
     const auto out = dir / (stem + ".out");
     const auto err = dir / (stem + ".err");
     const bool windows = program.has_root_name();

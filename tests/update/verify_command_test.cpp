@@ -9,52 +9,18 @@
 #include <vector>
 
 #include "support/test_paths.hpp"
+#include "tool_run.hpp"
 
 namespace fs = std::filesystem;
 using vantil::test::fixture;
 
 namespace {
 
-struct ToolRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using vantil::test::ToolRun;
 
-std::string quoted(const std::string& arg) {
-    EXPECT_EQ(arg.find('"'), std::string::npos) << arg;
-    return "\"" + arg + "\"";
-}
-
-// Runs the tool through the platform's command processor with its output in files. A tool path
-// with a drive letter means the Windows command processor, which strips one pair of quotes
-// around the whole line and returns the exit code itself; a POSIX shell returns a wait status.
-ToolRun run_tool(const std::vector<std::string>& args) {
-    static int counter = 0;
-    const fs::path dir = vantil::test::build("verify-tool-runs");
-    fs::create_directories(dir);
-    const std::string stem =
-        testing::UnitTest::GetInstance()->current_test_info()->name() + std::string("-") + std::to_string(++counter);
-    const fs::path out = dir / (stem + ".out");
-    const fs::path err = dir / (stem + ".err");
-
-    const fs::path tool = vantil::test::tool();
-    const bool windows = tool.has_root_name();
-    std::string line = quoted(tool.string()) + " verify";
-    for (const auto& arg : args) line += " " + quoted(arg);
-    line += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
-    if (windows) line = "\"" + line + "\"";
-
-    const int status = std::system(line.c_str());
-    ToolRun run;
-    if (windows) {
-        run.exit_code = status;
-    } else if ((status & 0x7f) == 0) {
-        run.exit_code = (status >> 8) & 0xff;
-    }
-    run.out = vantil::test::read_text(out);
-    run.err = vantil::test::read_text(err);
-    return run;
+vantil::test::ToolRun run_tool(std::vector<std::string> args) {
+    args.insert(args.begin(), "verify");
+    return vantil::test::run_program(vantil::test::tool(), args);
 }
 
 std::string path(const std::string& name) {
@@ -62,12 +28,6 @@ std::string path(const std::string& name) {
 }
 std::string text(const std::string& name) {
     return vantil::test::read_text(fixture("minisign/" + name));
-}
-
-// Line endings may differ where the Windows runtime writes text files.
-std::string strip_cr(std::string s) {
-    std::erase(s, '\r');
-    return s;
 }
 
 }  // namespace
@@ -94,7 +54,7 @@ TEST(VerifyCommand, VerifiesWithTextsOrMinisignFiles) {
     for (const auto& c : cases) {
         const ToolRun run = run_tool(c.args);
         EXPECT_EQ(run.exit_code, 0) << c.label << ": " << run.err;
-        EXPECT_EQ(strip_cr(run.out), "verified\n") << c.label;
+        EXPECT_EQ(run.out, "verified\n") << c.label;
     }
     const ToolRun json = run_tool({"--json", "--pubkey-file", path("key-a.pub"), "--signature-file",
                                    path("prehashed.minisig"), path("package.bin")});
@@ -168,7 +128,7 @@ TEST(VerifyCommand, ReportsEachRefusal) {
         const ToolRun plain = run_tool(c.args);
         EXPECT_EQ(plain.exit_code, 1) << c.label;
         EXPECT_EQ(plain.out, "") << c.label;
-        EXPECT_EQ(strip_cr(plain.err), c.line) << c.label;
+        EXPECT_EQ(plain.err, c.line) << c.label;
 
         auto json_args = c.args;
         json_args.insert(json_args.begin(), "--json");
