@@ -12,4 +12,7 @@ namespace vantil::os {
 // answer is taken relative to the current directory.
 std::expected<std::filesystem::path, std::error_code> user_temp_dir();
 
+// The platforms' shared last step: a relative directory taken against the current directory.
+std::expected<std::filesystem::path, std::error_code> absolute_temp_dir(std::filesystem::path dir);
+
 }  // namespace vantil::os

@@ -36,13 +36,7 @@ std::expected<std::filesystem::path, std::error_code> user_temp_dir() {
     }
     if (n == 0 || n > buffer.size()) return std::unexpected(last_error());
     buffer.resize(n);
-    std::filesystem::path dir(buffer);
-    if (dir.is_relative()) {
-        std::error_code ec;
-        dir = std::filesystem::absolute(dir, ec);
-        if (ec) return std::unexpected(ec);
-    }
-    return dir;
+    return absolute_temp_dir(std::filesystem::path(buffer));
 }
 
 }  // namespace vantil::os
