@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "update/blake2b.hpp"
 #include "update/package_buffer.hpp"
+#include "update/signature/blake2b.hpp"
 
 namespace vantil::update {
 

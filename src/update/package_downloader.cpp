@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "net/http_status.hpp"
 #include "net/https_client.hpp"
-#include "update/http_status.hpp"
-#include "update/minisign_signature.hpp"
 #include "update/package_digest.hpp"
-#include "update/package_verifier.hpp"
+#include "update/signature/minisign_signature.hpp"
+#include "update/signature/package_verifier.hpp"
 #include "update/user_agent.hpp"
 
 namespace vantil::update {
@@ -39,7 +39,7 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
 std::string status_with_reason(long status) {
     char code[16];
     std::snprintf(code, sizeof code, "%03ld", status);
-    const auto phrase = reason_phrase(status);
+    const auto phrase = net::reason_phrase(status);
     return std::string(code) + " " + std::string(phrase ? *phrase : "<unknown status code>");
 }
 

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "net/url.hpp"
-#include "update/json_duplicates.hpp"
-#include "update/json_type_name.hpp"
+#include "update/feed/json_duplicates.hpp"
+#include "update/feed/json_type_name.hpp"
 
 namespace vantil::update {
 namespace {

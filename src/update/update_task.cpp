@@ -1,9 +1,9 @@
 #include "update/update_task.hpp"
 
+#include "update/feed/update_feed_client.hpp"
 #include "update/install/installer_launcher.hpp"
 #include "update/package_downloader.hpp"
 #include "update/semantic_version.hpp"
-#include "update/update_feed_client.hpp"
 
 namespace vantil::update {
 

@@ -33,8 +33,7 @@ vantil_add_studio(studio_bad_origin ORIGIN "https://studio vantil.dev/")
 vantil_add_studio(studio_feed ORIGIN "${_feed_origin}" PUBKEY "${_test_pubkey}"
   TRUST_ANCHOR "${VANTIL_TEST_PKI}/ca.pem")
 
-add_executable(close_window "${_app_tests}/close_window.cpp")
-target_link_libraries(close_window PRIVATE X11)
+vantil_module(close_window EXECUTABLE SOURCES "${_app_tests}/close_window.cpp" DEPS X11)
 
 set(_defs
   VANTIL_TEST_PKI="${VANTIL_TEST_PKI}"

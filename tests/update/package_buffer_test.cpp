@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "os/reserved_memory.hpp"
-#include "update/blake2b.hpp"
 #include "update/package_digest.hpp"
+#include "update/signature/blake2b.hpp"
 
 namespace vantil::update {
 namespace {

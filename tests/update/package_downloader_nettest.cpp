@@ -4,8 +4,8 @@
 
 #include "support/feed_server.hpp"
 #include "support/test_paths.hpp"
-#include "update/base64.hpp"
 #include "update/package_downloader.hpp"
+#include "update/signature/base64.hpp"
 
 namespace vantil::update {
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "support/test_paths.hpp"
-#include "tool_run.hpp"
+#include "support/tool_run.hpp"
 #include "update/package_kind.hpp"
 
 namespace vantil::update {

@@ -12,10 +12,10 @@
 #include "commands.hpp"
 #include "file_io.hpp"
 #include "output.hpp"
-#include "update/base64.hpp"
+#include "update/feed/update_feed_client.hpp"
 #include "update/package_downloader.hpp"
 #include "update/package_kind.hpp"
-#include "update/update_feed_client.hpp"
+#include "update/signature/base64.hpp"
 #include "update/update_settings_reader.hpp"
 
 namespace vantil::tool {

@@ -7,8 +7,8 @@
 #include "commands.hpp"
 #include "file_io.hpp"
 #include "output.hpp"
-#include "update/base64.hpp"
-#include "update/package_verifier.hpp"
+#include "update/signature/base64.hpp"
+#include "update/signature/package_verifier.hpp"
 
 namespace vantil::tool {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "scoped_temp_root.hpp"
+#include "support/scoped_temp_root.hpp"
 #include "update/install/installer_launcher.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "os/native_text.hpp"
-#include "scoped_temp_root.hpp"
+#include "support/scoped_temp_root.hpp"
 #include "support/test_paths.hpp"
 
 namespace {

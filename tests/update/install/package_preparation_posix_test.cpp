@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scoped_temp_root.hpp"
+#include "support/scoped_temp_root.hpp"
 #include "update/install/package_preparation.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "os/native_text.hpp"
-#include "scoped_temp_root.hpp"
+#include "support/scoped_temp_root.hpp"
 #include "support/test_paths.hpp"
 #include "update/install/package_preparation.hpp"
 #include "update/install/update_directory.hpp"

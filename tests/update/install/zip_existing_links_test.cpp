@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "scoped_temp_root.hpp"
+#include "support/scoped_temp_root.hpp"
 #include "support/test_paths.hpp"
 #include "update/install/install_fs.hpp"
 #include "update/install/zip_extractor.hpp"

@@ -1,0 +1,244 @@
+#include "update/feed/update_feed_client.hpp"
+
+#include <cstdio>
+
+#include "net/https_client.hpp"
+#include "net/url.hpp"
+#include "os/executable_path.hpp"
+#include "update/feed/json_duplicates.hpp"
+#include "update/feed/release_document.hpp"
+#include "update/user_agent.hpp"
+
+namespace vantil::update {
+namespace {
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    std::size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+}
+
+bool is_success(long status) {
+    return status >= 200 && status <= 299;
+}
+
+}  // namespace
+
+std::string encode_version_for_url(std::string_view version_text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : version_text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x1F || byte == '+' || byte >= 0x7F) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string quoted_key_list(const std::vector<std::string>& keys) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += nlohmann::json(keys[i]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    return out + "]";
+}
+
+Result<UpdateFeedClient> UpdateFeedClient::create(const UpdateSettings& settings, std::string app_name,
+                                                  const SemanticVersion& current_version, const UpdaterOptions& options,
+                                                  os::NativeArgs start_args, std::function<void()> before_exit,
+                                                  std::string extra_trust_anchor, FeedClientExtras extras) {
+    if (settings.endpoints.empty()) return fail(ErrorKind::NoEndpoints, "Updater does not have any endpoints set.");
+    UpdateFeedClient client;
+    client.settings_ = settings;
+    client.app_name_ = std::move(app_name);
+    client.current_version_ = current_version;
+    client.target_registered_ = options.target.has_value();
+    client.target_ = options.target.value_or("windows");
+    client.arch_ = extras.arch.value_or("x86_64");
+    client.kind_forced_ = extras.package_kind.has_value();
+    if (extras.package_kind) client.forced_kind_ = *extras.package_kind;
+    client.headers_ = options.headers;
+
+    auto exe = os::executable_path();
+    if (!exe) return fail(ErrorKind::Io, exe.error());
+    client.executable_dir_ = exe->parent_path();
+    if (client.executable_dir_.empty())
+        return fail(ErrorKind::ExtractPath, "Failed to determine updater package extract path.");
+
+    client.start_args_ = std::move(start_args);
+    if (options.version_rule) {
+        client.version_rule_ = options.version_rule;
+    } else if (settings.allow_downgrades) {
+        client.version_rule_ = [](const SemanticVersion& current, const SemanticVersion& release) {
+            return release != current;
+        };
+    } else {
+        client.version_rule_ = [](const SemanticVersion& current, const SemanticVersion& release) {
+            return release > current;
+        };
+    }
+    client.before_exit_ = std::move(before_exit);
+    client.trust_anchor_ = std::move(extra_trust_anchor);
+    client.extras_ = std::move(extras);
+    return client;
+}
+
+void UpdateFeedClient::tell(const std::string& line) const {
+    if (extras_.observer) extras_.observer(line);
+}
+
+Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
+    net::HeaderList headers = headers_;
+    if (!net::has_header(headers, "Accept")) headers.push_back({"Accept", "application/json"});
+
+    const std::optional<PackageKind> kind = kind_forced_ ? forced_kind_ : current_package_kind();
+    const std::string kind_name(package_kind_name(kind));
+    const std::string version_text = encode_version_for_url(current_version_.text());
+
+    net::ClientOptions client_options;
+    client_options.user_agent = std::string(kUpdaterUserAgent);
+    client_options.timeout = extras_.timeout;
+    client_options.proxy = extras_.proxy;
+    client_options.no_proxy = extras_.no_proxy;
+    client_options.accept_invalid_certs = settings_.dangerous_accept_invalid_certs;
+    client_options.accept_invalid_hostnames = settings_.dangerous_accept_invalid_hostnames;
+    client_options.trust_anchor = trust_anchor_;
+
+    std::optional<UpdateError> last_error;
+    std::optional<UpdateManifest> release;
+    JsonWithRepeats document;
+
+    for (const auto& endpoint : settings_.endpoints) {
+        std::string url = endpoint;
+        replace_all(url, "%7B%7Bcurrent_version%7D%7D", version_text);
+        replace_all(url, "%7B%7Btarget%7D%7D", target_);
+        replace_all(url, "%7B%7Barch%7D%7D", arch_);
+        replace_all(url, "%7B%7Bbundle_type%7D%7D", kind_name);
+        replace_all(url, "{{current_version}}", version_text);
+        replace_all(url, "{{target}}", target_);
+        replace_all(url, "{{arch}}", arch_);
+        replace_all(url, "{{bundle_type}}", kind_name);
+        auto parsed_url = net::parse_absolute_url(url);
+        if (!parsed_url) return fail(ErrorKind::InvalidUrl, parsed_url.error());
+
+        tell("asking " + parsed_url->text);
+        auto client = net::HttpsClient::create(client_options);
+        if (!client) return fail(ErrorKind::Http, client.error());
+
+        std::string body;
+        bool reading_body = false;
+        const auto head = client->get(
+            parsed_url->text, headers,
+            [&](const net::ResponseHead& h) {
+                // Only a release reply needs its body.
+                reading_body = is_success(h.status) && h.status != 204;
+                return reading_body;
+            },
+            [&](std::span<const unsigned char> chunk) {
+                body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+                return true;
+            });
+        if (!head) {
+            if (reading_body) return fail(ErrorKind::Http, head.error());
+            tell("request failed: " + head.error());
+            last_error = UpdateError::of(ErrorKind::Http, head.error());
+            continue;
+        }
+        tell("status " + std::to_string(head->status));
+        if (head->status == 204) {
+            tell("no update offered (204)");
+            return std::nullopt;
+        }
+        if (!is_success(head->status)) continue;
+
+        auto parsed = parse_json_noting_repeats(body);
+        if (!parsed) return fail(ErrorKind::Http, "error decoding response body: " + parsed.error());
+        document = std::move(*parsed);
+        auto manifest = read_release_document(document);
+        if (!manifest) {
+            tell("release document refused: " + manifest.error().message);
+            last_error = manifest.error();
+            continue;
+        }
+        last_error.reset();
+        release = std::move(*manifest);
+        break;
+    }
+
+    if (last_error) return std::unexpected(*last_error);
+    if (!release) return fail(ErrorKind::ReleaseNotFound, "Could not fetch a valid release JSON from the remote");
+
+    const std::string release_text = release->version.text();
+    if (!version_rule_(current_version_, release->version)) {
+        tell("release " + release_text + " is not offered while " + current_version_.text() + " runs");
+        return std::nullopt;
+    }
+
+    const PlatformEntry* entry = nullptr;
+    std::string platform_key;
+    if (target_registered_) {
+        platform_key = target_;
+        if (release->single) {
+            entry = &*release->single;
+        } else if (const auto it = release->platforms->find(target_); it != release->platforms->end()) {
+            entry = &it->second;
+        } else {
+            return fail(ErrorKind::PlatformNotFound,
+                        "the platform `" + target_ + "` was not found in the response `platforms` object");
+        }
+    } else {
+        std::vector<std::string> keys;
+        if (kind) keys.push_back(target_ + "-" + arch_ + "-" + kind_name);
+        keys.push_back(target_ + "-" + arch_);
+        if (release->single) {
+            entry = &*release->single;
+            platform_key = keys.front();
+        } else {
+            for (const auto& key : keys) {
+                if (const auto it = release->platforms->find(key); it != release->platforms->end()) {
+                    entry = &it->second;
+                    platform_key = key;
+                    break;
+                }
+            }
+            if (entry == nullptr)
+                return fail(ErrorKind::FallbackPlatformsNotFound,
+                            "None of the fallback platforms `" + quoted_key_list(keys) +
+                                "` were found in the response `platforms` object");
+        }
+    }
+    tell("offering " + release_text + " from platform key " + platform_key);
+
+    UpdateOffer offer;
+    offer.version = release_text;
+    offer.current_version = current_version_.text();
+    offer.notes = release->notes;
+    offer.pub_date = release->pub_date;
+    offer.target = target_;
+    offer.download_url = entry->url;
+    offer.signature = entry->signature;
+    offer.platform_key = platform_key;
+    offer.release_document = std::move(document.value);
+    offer.app_name = app_name_;
+    offer.headers = headers_;
+    offer.timeout = extras_.timeout;
+    offer.proxy = extras_.proxy;
+    offer.no_proxy = extras_.no_proxy;
+    offer.settings = settings_;
+    offer.executable_dir = executable_dir_;
+    offer.start_args = start_args_;
+    offer.before_exit = before_exit_;
+    offer.relaunch = true;
+    offer.extra_trust_anchor = trust_anchor_;
+    return offer;
+}
+
+}  // namespace vantil::update

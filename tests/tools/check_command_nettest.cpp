@@ -1,0 +1,202 @@
+// vantil-update check, run as a child program against the loopback feed servers.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/feed_server.hpp"
+#include "support/test_paths.hpp"
+#include "support/tool_run.hpp"
+#include "update/signature/base64.hpp"
+
+namespace {
+
+using vantil::test::b64url;
+using vantil::test::https_url;
+using vantil::test::ToolRun;
+
+std::string fixture_base64(const std::string& name) {
+    return vantil::update::base64_encode(vantil::test::read_file(vantil::test::fixture("feed/" + name)));
+}
+
+std::string feed(const std::string& version = "2.7.0", const std::string& key = "windows-x86_64") {
+    const nlohmann::json doc = {
+        {"version", version},
+        {"notes", "Fixes"},
+        {"pub_date", "2026-03-01T10:00:00Z"},
+        {"platforms", {{key, {{"url", https_url("/pkg/app.exe")}, {"signature", fixture_base64("app.exe.minisig")}}}}}};
+    return https_url(vantil::test::json_path(doc.dump()));
+}
+
+ToolRun check(std::vector<std::string> args, bool with_ca = true) {
+    args.insert(args.begin(), "check");
+    if (with_ca) {
+        args.push_back("--cacert");
+        args.push_back(vantil::test::test_ca());
+    }
+    return vantil::test::run_program(vantil::test::tool(), args);
+}
+
+nlohmann::json json_of(const ToolRun& run) {
+    const auto parsed = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(parsed.is_discarded()) << run.out << run.err;
+    return parsed;
+}
+
+TEST(CheckCommand, OfferAsJson) {
+    const auto run = check({"--endpoint", feed(), "--current-version", "2.6.0", "--json"});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    const auto out = json_of(run);
+    EXPECT_EQ(out["ok"], true);
+    EXPECT_EQ(out["update"], true);
+    const auto& offer = out["offer"];
+    EXPECT_EQ(offer["version"], "2.7.0");
+    EXPECT_EQ(offer["current_version"], "2.6.0");
+    EXPECT_EQ(offer["target"], "windows");
+    EXPECT_EQ(offer["url"], https_url("/pkg/app.exe"));
+    EXPECT_EQ(offer["signature"], fixture_base64("app.exe.minisig"));
+    EXPECT_EQ(offer["notes"], "Fixes");
+    EXPECT_EQ(offer["pub_date"], "2026-03-01T10:00:00Z");
+    EXPECT_EQ(offer["platform_key"], "windows-x86_64");
+    EXPECT_FALSE(out.contains("verified"));
+}
+
+TEST(CheckCommand, NoUpdateExitsThree) {
+    for (const auto& endpoint : {https_url("/status/204"), feed("2.6.0")}) {
+        SCOPED_TRACE(endpoint);
+        const auto run = check({"--endpoint", endpoint, "--current-version", "2.6.0", "--json"});
+        EXPECT_EQ(run.exit_code, 3) << run.err;
+        EXPECT_EQ(json_of(run), (nlohmann::json{{"ok", true}, {"update", false}}));
+    }
+    const auto older =
+        check({"--endpoint", feed("2.5.0"), "--current-version", "2.6.0", "--allow-downgrades", "--json"});
+    EXPECT_EQ(older.exit_code, 0) << older.err;
+}
+
+TEST(CheckCommand, DownloadVerifiesAndWrites) {
+    const auto output = vantil::test::build("feed-tool-runs/downloaded.exe");
+    std::filesystem::create_directories(output.parent_path());
+    std::filesystem::remove(output);
+    const auto key_file = vantil::test::fixture("feed/key.pub").string();
+    const auto run = check({"--endpoint", feed(), "--current-version", "2.6.0", "--download", "--pubkey-file", key_file,
+                            "--require-signed-version", "--output", output.string(), "--json"});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(json_of(run)["verified"], true);
+    EXPECT_EQ(vantil::test::read_file(output), vantil::test::read_file(vantil::test::fixture("feed/app.exe")));
+
+    // The same key given as text; a wrong key is refused and nothing is written.
+    const auto as_text = check({"--endpoint", feed(), "--current-version", "2.6.0", "--download", "--pubkey",
+                                fixture_base64("key.pub"), "--json"});
+    EXPECT_EQ(as_text.exit_code, 0) << as_text.out << as_text.err;
+    std::filesystem::remove(output);
+    const auto wrong = check({"--endpoint", feed(), "--current-version", "2.6.0", "--download", "--pubkey",
+                              fixture_base64("app.exe.minisig"), "--output", output.string(), "--json"});
+    EXPECT_EQ(wrong.exit_code, 1);
+    EXPECT_EQ(json_of(wrong)["ok"], false);
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST(CheckCommand, ErrorsAsJson) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* kind;
+        const char* message;  // nullptr: any
+    };
+    const Case cases[] = {
+        {{"--endpoint", https_url("/status/404")},
+         "ReleaseNotFound",
+         "Could not fetch a valid release JSON from the remote"},
+        {{"--endpoint", "http://127.0.0.1:1/latest.json"},
+         "InsecureEndpoint",
+         "The configured updater endpoint must use a secure protocol like `https`."},
+        {{"--endpoint", "latest.json"}, "Settings", nullptr},
+        {{"--endpoint", feed("2.7.0", "linux-x86_64"), "--arch", "aarch64", "--bundle-type", "msi"},
+         "FallbackPlatformsNotFound",
+         R"(None of the fallback platforms `["windows-aarch64-msi", "windows-aarch64"]` were found in the response `platforms` object)"},
+        {{"--endpoint", feed("2.7.0", "linux-x86_64"), "--bundle-type", "bogus"},
+         "FallbackPlatformsNotFound",
+         R"(None of the fallback platforms `["windows-x86_64"]` were found in the response `platforms` object)"},
+        {{"--endpoint", feed(), "--target", "custom"},
+         "PlatformNotFound",
+         "the platform `custom` was not found in the response `platforms` object"},
+        {{"--endpoint", https_url("/pkg/app.exe")}, "Http", nullptr},
+        {{"--endpoint", feed(), "--proxy", "ftp://127.0.0.1:21"}, "Http", nullptr},
+        {{"--endpoint", https_url("/stall"), "--timeout", "0.5"}, "Http", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.at(1));
+        auto args = c.args;
+        args.insert(args.end(), {"--current-version", "2.6.0", "--json"});
+        const auto run = check(args);
+        EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+        const auto out = json_of(run);
+        EXPECT_EQ(out["ok"], false);
+        EXPECT_EQ(out["kind"], c.kind) << out.dump();
+        if (c.message != nullptr) {
+            EXPECT_EQ(out["message"], c.message);
+        }
+    }
+}
+
+TEST(CheckCommand, TransportSwitches) {
+    const auto& ports = vantil::test::feed_server();
+    const std::string doc = vantil::test::json_path(
+        nlohmann::json{{"version", "2.7.0"}, {"url", "https://x/a"}, {"signature", "s"}}.dump());
+    const auto plain = "http://127.0.0.1:" + std::to_string(ports.plain) + doc;
+    EXPECT_EQ(check({"--endpoint", plain, "--current-version", "2.6.0", "--insecure-transport", "--json"}).exit_code,
+              0);
+
+    const auto other_ca = https_url(doc, ports.otherca);
+    EXPECT_EQ(check({"--endpoint", other_ca, "--current-version", "2.6.0", "--json"}).exit_code, 1);
+    EXPECT_EQ(
+        check({"--endpoint", other_ca, "--current-version", "2.6.0", "--accept-invalid-certs", "--json"}).exit_code, 0);
+    const auto wrong_host = https_url(doc, ports.wronghost);
+    EXPECT_EQ(check({"--endpoint", wrong_host, "--current-version", "2.6.0", "--json"}).exit_code, 1);
+    EXPECT_EQ(check({"--endpoint", wrong_host, "--current-version", "2.6.0", "--accept-invalid-hostnames", "--json"})
+                  .exit_code,
+              0);
+
+    const auto proxied = "https://feed.proxy.test:" + std::to_string(ports.main) + doc;
+    const auto proxy = "http://127.0.0.1:" + std::to_string(ports.proxy);
+    EXPECT_EQ(check({"--endpoint", proxied, "--current-version", "2.6.0", "--proxy", proxy, "--json"}).exit_code, 0);
+    EXPECT_EQ(check({"--endpoint", proxied, "--current-version", "2.6.0", "--no-proxy", "--json"}).exit_code, 1);
+
+    // The header reaches the feed; without it the scripted endpoint answers 400.
+    const auto guarded = https_url("/require/X-Token/" + b64url("abc") + doc);
+    EXPECT_EQ(
+        check({"--endpoint", guarded, "--current-version", "2.6.0", "--header", "X-Token: abc", "--json"}).exit_code,
+        0);
+    EXPECT_EQ(check({"--endpoint", guarded, "--current-version", "2.6.0", "--json"}).exit_code, 1);
+}
+
+TEST(CheckCommand, TellsWhatHappensWithoutJson) {
+    const auto run =
+        check({"--endpoint", https_url("/status/500"), "--endpoint", feed(), "--current-version", "2.6.0"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.err.find("package kind: nsis"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("asking " + https_url("/status/500")), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("status 500"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("platform key windows-x86_64"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("update available: 2.7.0 (running 2.6.0)"), std::string::npos) << run.out;
+}
+
+TEST(CheckCommand, UsageErrorsExitTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--current-version", "2.6.0"},
+        {"--endpoint", "https://x/"},
+        {"--endpoint", "https://x/", "--current-version", "2.6"},
+        {"--endpoint", "https://x/", "--current-version", "2.6.0", "--proxy", "http://p/", "--no-proxy"},
+        {"--endpoint", "https://x/", "--current-version", "2.6.0", "--download"},
+        {"--endpoint", "https://x/", "--current-version", "2.6.0", "--output", "x"},
+        {"--endpoint", "https://x/", "--current-version", "2.6.0", "--header", "no colon"},
+        {"--endpoint", "https://x/", "--current-version", "2.6.0", "--timeout", "soon"},
+        {"--endpoint", "https://x/", "--current-version", "2.6.0", "--bogus"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        const auto run = check(args, false);
+        EXPECT_EQ(run.exit_code, 2) << run.err;
+        EXPECT_NE(run.err.find("usage:"), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "update/feed/release_document.hpp"
+#include "update/feed/rfc3339.hpp"
+
+namespace vantil::update {
+namespace {
+
+Result<UpdateManifest> read(std::string_view text) {
+    const auto parsed = parse_json_noting_repeats(text);
+    if (!parsed) return fail(ErrorKind::Http, parsed.error());
+    return read_release_document(*parsed);
+}
+
+TEST(ReadReleaseDocument, VersionForms) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"version": "2.7.0", "url": "https://x/a", "signature": "s"})", "2.7.0"},
+        {R"({"version": "v2.7.0", "url": "https://x/a", "signature": "s"})", "2.7.0"},
+        {R"({"version": "vv2.7.0-rc.1+b5", "url": "https://x/a", "signature": "s"})", "2.7.0-rc.1+b5"},
+        {R"({"name": "v2.7.0", "url": "https://x/a", "signature": "s"})", "2.7.0"},
+    };
+    for (const auto& [text, version] : cases) {
+        SCOPED_TRACE(text);
+        const auto m = read(text);
+        ASSERT_TRUE(m) << m.error().message;
+        EXPECT_EQ(m->version.text(), version);
+    }
+}
+
+TEST(ReadReleaseDocument, Forms) {
+    // Per-platform form: top-level url and signature are dropped.
+    const auto per_platform = read(R"({"version": "2.7.0", "url": "https://top/x", "signature": "top",
+        "platforms": {"windows-x86_64": {"url": "https://p/w.exe", "signature": "sig", "extra": 1}}})");
+    ASSERT_TRUE(per_platform) << per_platform.error().message;
+    ASSERT_TRUE(per_platform->platforms);
+    EXPECT_FALSE(per_platform->single);
+    EXPECT_EQ(per_platform->platforms->at("windows-x86_64").url, "https://p/w.exe");
+    EXPECT_EQ(per_platform->platforms->at("windows-x86_64").signature, "sig");
+
+    // "platforms": null is the single-package form.
+    const auto single = read(R"({"version": "2.7.0", "platforms": null, "url": "https://top/x", "signature": "top",
+        "notes": null, "pub_date": null})");
+    ASSERT_TRUE(single) << single.error().message;
+    EXPECT_FALSE(single->platforms);
+    ASSERT_TRUE(single->single);
+    EXPECT_EQ(single->single->url, "https://top/x");
+    EXPECT_FALSE(single->notes);
+    EXPECT_FALSE(single->pub_date);
+
+    const auto dated = read(R"({"version": "2.7.0", "notes": "n", "pub_date": "2026-02-29T23:59:60.25-05:30",
+        "url": "https://top/x", "signature": "s"})");
+    EXPECT_FALSE(dated);  // 2026 is no leap year
+    const auto leap = read(R"({"version": "2.7.0", "notes": "n", "pub_date": "2028-02-29T23:59:60.25-05:30",
+        "url": "https://top/x", "signature": "s"})");
+    ASSERT_TRUE(leap) << leap.error().message;
+    EXPECT_EQ(leap->notes.value_or(""), "n");
+    EXPECT_EQ(leap->pub_date.value_or(""), "2028-02-29T23:59:60.25-05:30");
+}
+
+TEST(ReadReleaseDocument, Rejections) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"url": "https://x/a", "signature": "s"})", "missing field `version`"},
+        {R"({"version": "2.7.0"})", "the `url` field was not set on the updater response"},
+        {R"({"version": "2.7.0", "signature": "s"})", "the `url` field was not set on the updater response"},
+        {R"({"version": "2.7.0", "url": "https://x/a"})", "the `signature` field was not set on the updater response"},
+        {R"({"version": "2.7.0", "url": null, "signature": null})",
+         "the `url` field was not set on the updater response"},
+        {R"({"version": "2.7.0", "version": "2.8.0", "url": "https://x/a", "signature": "s"})",
+         "duplicate field `version`"},
+        {R"({"version": "2.7.0", "name": "2.8.0", "url": "https://x/a", "signature": "s"})",
+         "duplicate field `version`"},
+        {R"({"version": "2.7.0", "url": "relative/a", "signature": "s"})", "relative URL without a base"},
+        {R"({"version": "2.7.0", "platforms": {"w": {"url": "/a", "signature": "s"}}})", "relative URL without a base"},
+        {R"({"version": "2.7.0", "platforms": {"w": {"signature": "s"}}})", "missing field `url`"},
+        {R"({"version": "2.7.0", "platforms": {"w": {"url": "https://x/a"}}})", "missing field `signature`"},
+        {R"({"version": "2.7.0", "pub_date": "2026-13-01T00:00:00Z", "url": "https://x/a", "signature": "s"})",
+         "invalid value for `pub_date`: the month is out of range"},
+        {R"({"version": "2.7.0", "pub_date": "2026-03-01T00:00:00", "url": "https://x/a", "signature": "s"})",
+         "invalid value for `pub_date`: the offset from UTC is missing"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        const auto m = read(text);
+        ASSERT_FALSE(m);
+        EXPECT_EQ(m.error().kind, ErrorKind::ReleaseDocument);
+        EXPECT_EQ(m.error().message, message);
+    }
+    // Only the kind is fixed for these.
+    for (const char* text :
+         {R"([1])", R"("2.7.0")", R"({"version": 2, "url": "https://x/a", "signature": "s"})",
+          R"({"version": "2.7", "url": "https://x/a", "signature": "s"})",
+          R"({"version": "2.7.0", "notes": 5, "url": "https://x/a", "signature": "s"})",
+          R"({"version": "2.7.0", "platforms": []})", R"({"version": "2.7.0", "platforms": {"w": 1}})"}) {
+        SCOPED_TRACE(text);
+        const auto m = read(text);
+        ASSERT_FALSE(m);
+        EXPECT_EQ(m.error().kind, ErrorKind::ReleaseDocument);
+    }
+}
+
+TEST(ParseRfc3339, AcceptsDateTimesWithOffset) {
+    const std::pair<const char*, DateTime> cases[] = {
+        {"2026-03-01T12:30:45Z", {2026, 3, 1, 12, 30, 45, 0, 0}},
+        {"2026-03-01t12:30:45z", {2026, 3, 1, 12, 30, 45, 0, 0}},
+        {"2026-12-31T23:59:59.123456789+01:00", {2026, 12, 31, 23, 59, 59, 123456789, 60}},
+        {"2026-01-01T00:00:00.5-23:59", {2026, 1, 1, 0, 0, 0, 500000000, -(23 * 60 + 59)}},
+        {"2000-02-29T00:00:00Z", {2000, 2, 29, 0, 0, 0, 0, 0}},
+        {"2026-06-30T23:59:60Z", {2026, 6, 30, 23, 59, 60, 0, 0}},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        const auto dt = parse_rfc3339(text);
+        ASSERT_TRUE(dt) << dt.error();
+        EXPECT_EQ(*dt, expected);
+    }
+}
+
+TEST(ParseRfc3339, RefusesEverythingElse) {
+    for (const char* text :
+         {"", "2026-03-01", "2026-03-01T12:30:45", "2026-03-01 12:30:45Z", "2026-3-01T12:30:45Z",
+          "2026-13-01T00:00:00Z", "2026-00-01T00:00:00Z", "2026-04-31T00:00:00Z", "1900-02-29T00:00:00Z",
+          "2026-03-01T24:00:00Z", "2026-03-01T12:60:00Z", "2026-03-01T12:30:60Z", "2026-03-01T12:30:45.Z",
+          "2026-03-01T12:30:45+0100", "2026-03-01T12:30:45+24:00", "2026-03-01T12:30:45Z ", " 2026-03-01T12:30:45Z",
+          "2026-03-01T12:30:45+01:00x"}) {
+        SCOPED_TRACE(text);
+        const auto dt = parse_rfc3339(text);
+        ASSERT_FALSE(dt);
+        EXPECT_FALSE(dt.error().empty());
+    }
+}
+
+}  // namespace
+}  // namespace vantil::update
