@@ -7,8 +7,21 @@ if(WIN32)
   if(NOT EXISTS "${_deps}/include/nlohmann/json.hpp")
     message(FATAL_ERROR "Windows dependencies missing in ${_deps}: run scripts/setup")
   endif()
+  # CMake's Windows platform file sets the library suffixes to ".dll.a;.a;.lib" after the
+  # toolchain file has run, so the toolchain's static-only setting is lost by now: set it again
+  # here, and pin zlib, whose import library would otherwise make every program need zlib1.dll.
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+  set(ZLIB_USE_STATIC_LIBS ON)
+  foreach(_var ZLIB_LIBRARY ZLIB_LIBRARY_RELEASE ZLIB_LIBRARY_DEBUG)
+    if(${_var} MATCHES "\\.dll\\.a$")
+      unset(${_var} CACHE)
+    endif()
+  endforeach()
   find_package(CURL CONFIG REQUIRED)
   find_package(ZLIB REQUIRED)
+  if(ZLIB_LIBRARIES MATCHES "\\.dll\\.a")
+    message(FATAL_ERROR "zlib resolved to an import library (${ZLIB_LIBRARIES}); the Windows build links it statically")
+  endif()
   find_package(libzip CONFIG REQUIRED)
   find_package(GTest CONFIG REQUIRED)
 
