@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/native_text.hpp"
 #include "support/test_paths.hpp"
 
 namespace vantil::test {
@@ -45,7 +46,9 @@ ScopedTempRoot::~ScopedTempRoot() {
 std::set<std::filesystem::path> ScopedTempRoot::update_directories() const {
     std::set<std::filesystem::path> out;
     for (const auto& entry : std::filesystem::directory_iterator(temp_)) {
-        if (entry.path().filename().string().find("-updater-") != std::string::npos) out.insert(entry.path());
+        // Not string(): on Windows that throws for names outside the ANSI code page.
+        if (os::native_to_utf8(entry.path().filename().native()).find("-updater-") != std::string::npos)
+            out.insert(entry.path());
     }
     return out;
 }

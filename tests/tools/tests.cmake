@@ -1,5 +1,5 @@
 # These tests run the built maker's tool (the package-kind test a patched copy of it).
-foreach(_test verify_command_test check_command_nettest prepare_tool_posix_test package_kind_test)
+foreach(_test verify_command_test check_command_nettest prepare_tool_test package_kind_test)
   if(TARGET ${_test})
     add_dependencies(${_test} vantil-update)
   endif()

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "os/native_text.hpp"
+#include "support/program_run.hpp"
 #include "support/test_paths.hpp"
 #include "support/tool_run.hpp"
 
@@ -176,4 +178,35 @@ TEST(VerifyCommand, BadUsageExitsWithTwoAndTheUsageLine) {
     const ToolRun help = run_tool({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("usage: vantil-update verify"), std::string::npos);
+}
+
+// File names outside any ANSI code page reach the files they name (the wide command line on
+// Windows), and a missing one is named correctly in the error.
+TEST(VerifyCommand, FileNamesOutsideTheAnsiCodePage) {
+    using vantil::os::native_to_utf8;
+    using vantil::os::utf8_to_native;
+    const fs::path dir = vantil::test::build("verify-tool-runs") / fs::path(utf8_to_native("ключ 日本"));
+    fs::create_directories(dir);
+    const auto copy = [&](const std::string& from, const std::string& to) {
+        const fs::path target = dir / fs::path(utf8_to_native(to));
+        fs::copy_file(fixture("minisign/" + from), target, fs::copy_options::overwrite_existing);
+        return native_to_utf8(target.native());
+    };
+    const std::string key = copy("key-a.pub", "clé ✓.pub");
+    const std::string signature = copy("prehashed.minisig", "подпись.minisig");
+    const std::string package = copy("package.bin", "pâquet 日本.bin");
+    const auto run = [](const std::vector<std::string>& args) {
+        vantil::os::NativeArgs native = {utf8_to_native("verify")};
+        for (const auto& a : args) native.push_back(utf8_to_native(a));
+        return vantil::test::run_native(vantil::test::tool(), native);
+    };
+    const auto verified = run({"--pubkey-file", key, "--signature-file", signature, package});
+    EXPECT_EQ(verified.exit_code, 0) << verified.err;
+    EXPECT_EQ(verified.out, "verified\n");
+
+    const std::string missing = native_to_utf8((dir / fs::path(utf8_to_native("нет.bin"))).native());
+    const auto refused = run({"--pubkey-file", key, "--signature-file", signature, missing});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_TRUE(refused.err.starts_with("error: Io: ")) << refused.err;
+    EXPECT_NE(refused.err.find(missing), std::string::npos) << refused.err;
 }

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+
+#include "arguments.hpp"
 
 namespace vantil::tool {
 namespace {
@@ -13,18 +16,18 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string describe(const std::filesystem::path& path) {
-    return std::string(std::strerror(errno)) + ": " + path.string();
+std::string describe(const std::string& path) {
+    return std::string(std::strerror(errno)) + ": " + path;
 }
 
 }  // namespace
 
-std::expected<std::vector<unsigned char>, std::string> read_whole_file(const std::filesystem::path& path) {
-    File f(std::fopen(path.string().c_str(), "rb"));
+std::expected<std::vector<unsigned char>, std::string> read_whole_file(const std::string& path) {
+    File f(open_argument_file(path, "rb"));
     if (!f) return std::unexpected("cannot open " + describe(path));
     std::vector<unsigned char> bytes;
     std::error_code ec;
-    if (const auto size = std::filesystem::file_size(path, ec); !ec) bytes.reserve(size);
+    if (const auto size = std::filesystem::file_size(argument_path(path), ec); !ec) bytes.reserve(size);
     unsigned char buffer[1 << 16];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
@@ -32,14 +35,14 @@ std::expected<std::vector<unsigned char>, std::string> read_whole_file(const std
     return bytes;
 }
 
-std::expected<os::MappedFile, std::string> map_whole_file(const std::filesystem::path& path) {
-    auto mapped = os::MappedFile::open(path);
-    if (!mapped) return std::unexpected("cannot read " + mapped.error().message() + ": " + path.string());
+std::expected<os::MappedFile, std::string> map_whole_file(const std::string& path) {
+    auto mapped = os::MappedFile::open(argument_path(path));
+    if (!mapped) return std::unexpected("cannot read " + mapped.error().message() + ": " + path);
     return std::move(*mapped);
 }
 
-std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
-    File f(std::fopen(path.string().c_str(), "wb"));
+std::expected<void, std::string> write_whole_file(const std::string& path, std::span<const unsigned char> bytes) {
+    File f(open_argument_file(path, "wb"));
     if (!f) return std::unexpected("cannot create " + describe(path));
     if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
         return std::unexpected("cannot write " + describe(path));

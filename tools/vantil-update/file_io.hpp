@@ -1,7 +1,7 @@
 #pragma once
 // Whole-file reads and writes for the tool; a failure carries a description with the path.
+// Paths are the texts given on the command line (UTF-8; see arguments.hpp).
 #include <expected>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,9 +10,9 @@
 
 namespace vantil::tool {
 
-std::expected<std::vector<unsigned char>, std::string> read_whole_file(const std::filesystem::path& path);
+std::expected<std::vector<unsigned char>, std::string> read_whole_file(const std::string& path);
 // The whole file in memory at once, mapped rather than copied: how the tool holds a package.
-std::expected<os::MappedFile, std::string> map_whole_file(const std::filesystem::path& path);
-std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, std::span<const unsigned char> bytes);
+std::expected<os::MappedFile, std::string> map_whole_file(const std::string& path);
+std::expected<void, std::string> write_whole_file(const std::string& path, std::span<const unsigned char> bytes);
 
 }  // namespace vantil::tool

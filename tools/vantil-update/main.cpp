@@ -2,8 +2,8 @@
 // silent program would do.
 #include <cstdio>
 #include <string>
-#include <string_view>
 
+#include "arguments.hpp"
 #include "commands.hpp"
 
 namespace {
@@ -19,12 +19,13 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    vantil::tool::Args args = vantil::tool::command_arguments(argc, argv);
+    if (args.empty()) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    const std::string_view command = argv[1];
-    const vantil::tool::Args args(argv + 2, argv + argc);
+    const std::string command = args.front();
+    args.erase(args.begin());
     int code = 2;
     if (command == "verify") {
         code = vantil::tool::run_verify(args);
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         code = 0;
     } else {
-        std::fprintf(stderr, "vantil-update: unknown command '%s'\n", argv[1]);
+        std::fprintf(stderr, "vantil-update: unknown command '%s'\n", command.c_str());
         std::fputs(kUsage, stderr);
     }
     std::fflush(stdout);

@@ -1,0 +1,85 @@
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "support/program_run.hpp"
+#include "support/test_paths.hpp"
+
+namespace vantil::test {
+namespace {
+
+// Quotes one argument so that CommandLineToArgvW in the child reads it back unchanged.
+std::wstring quote(const std::wstring& arg) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+struct Handle {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    ~Handle() {
+        if (h != INVALID_HANDLE_VALUE && h != nullptr) ::CloseHandle(h);
+    }
+};
+
+HANDLE inheritable_file(const std::filesystem::path& path) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+}
+
+std::string without_cr(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+}  // namespace
+
+ProgramRun run_native(const std::filesystem::path& program, const os::NativeArgs& args) {
+    static std::atomic<int> counter = 0;
+    const std::filesystem::path dir = build("program-runs");
+    std::filesystem::create_directories(dir);
+    const std::wstring stem = std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    const std::filesystem::path out = dir / (stem + L".out"), err = dir / (stem + L".err");
+    ProgramRun run;
+    {
+        Handle out_file{inheritable_file(out)}, err_file{inheritable_file(err)};
+        if (out_file.h == INVALID_HANDLE_VALUE || err_file.h == INVALID_HANDLE_VALUE) return run;
+        std::wstring line = quote(program.wstring());
+        for (const auto& a : args) line += L" " + quote(a);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = out_file.h;
+        si.hStdError = err_file.h;
+        PROCESS_INFORMATION pi{};
+        if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+            return run;
+        }
+        DWORD code = static_cast<DWORD>(-1);
+        if (::WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0) ::GetExitCodeProcess(pi.hProcess, &code);
+        ::CloseHandle(pi.hThread);
+        ::CloseHandle(pi.hProcess);
+        run.exit_code = static_cast<int>(code);
+    }
+    run.out = without_cr(read_text(out));
+    run.err = without_cr(read_text(err));
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return run;
+}
+
+}  // namespace vantil::test
