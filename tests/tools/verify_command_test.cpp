@@ -186,10 +186,11 @@ TEST(VerifyCommand, FileNamesOutsideTheAnsiCodePage) {
     using vantil::os::native_to_utf8;
     using vantil::os::utf8_to_native;
     const fs::path dir = vantil::test::build("verify-tool-runs") / fs::path(utf8_to_native("ключ 日本"));
+    fs::remove_all(dir);
     fs::create_directories(dir);
     const auto copy = [&](const std::string& from, const std::string& to) {
         const fs::path target = dir / fs::path(utf8_to_native(to));
-        fs::copy_file(fixture("minisign/" + from), target, fs::copy_options::overwrite_existing);
+        fs::copy_file(fixture("minisign/" + from), target);
         return native_to_utf8(target.native());
     };
     const std::string key = copy("key-a.pub", "clé ✓.pub");
