@@ -6,9 +6,9 @@
 #include "net/http_status.hpp"
 #include "net/https_client.hpp"
 #include "update/package_digest.hpp"
+#include "update/request_options.hpp"
 #include "update/signature/minisign_signature.hpp"
 #include "update/signature/package_verifier.hpp"
-#include "update/user_agent.hpp"
 
 namespace vantil::update {
 namespace {
@@ -43,19 +43,10 @@ std::string status_with_reason(long status) {
     return std::string(code) + " " + std::string(phrase ? *phrase : "<unknown status code>");
 }
 
-Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, OnChunk on_chunk, OnFinish on_finish) {
-    net::HeaderList headers = offer.headers;
-    if (!net::has_header(headers, "Accept")) headers.push_back({"Accept", "application/octet-stream"});
-
-    net::ClientOptions options;
-    options.user_agent = std::string(kUpdaterUserAgent);
-    options.timeout = offer.timeout;
-    options.proxy = offer.proxy;
-    options.no_proxy = offer.no_proxy;
-    options.accept_invalid_certs = offer.settings.dangerous_accept_invalid_certs;
-    options.accept_invalid_hostnames = offer.settings.dangerous_accept_invalid_hostnames;
-    options.trust_anchor = offer.extra_trust_anchor;
-    auto client = net::HttpsClient::create(options);
+Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, const UpdateSettings& settings,
+                                                  OnChunk on_chunk, OnFinish on_finish) {
+    const net::HeaderList headers = request_headers(offer.request, "application/octet-stream");
+    auto client = net::HttpsClient::create(https_client_options(offer.request));
     if (!client) return fail(ErrorKind::Http, client.error());
 
     auto buffer = PackageBuffer::create();
@@ -90,8 +81,8 @@ Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, OnCh
     if (on_finish) on_finish();
     std::optional<Blake2b512Digest> package_digest;
     if (digest) package_digest = digest->finish();
-    if (auto verified = PackageVerifier::verify(buffer->bytes(), offer.signature, offer.settings.pubkey, offer.version,
-                                                offer.settings.require_signed_version, package_digest);
+    if (auto verified = PackageVerifier::verify(buffer->bytes(), offer.signature, settings.pubkey, offer.version,
+                                                settings.require_signed_version, package_digest);
         !verified)
         return std::unexpected(verified.error());
     return std::move(*buffer);

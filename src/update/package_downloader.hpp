@@ -10,15 +10,18 @@
 #include "update/package_buffer.hpp"
 #include "update/update_error.hpp"
 #include "update/update_offer.hpp"
+#include "update/update_settings.hpp"
 
 namespace vantil::update {
 
 struct PackageDownloader {
     using OnChunk = std::function<void(std::size_t chunk_length, std::optional<std::uint64_t> total)>;
     using OnFinish = std::function<void()>;
-    // Blocks the calling thread on the network: run it on a worker thread. The returned buffer's
+    // Blocks the calling thread on the network: run it on a worker thread. The package is checked
+    // against the settings' public key (and their signed-version rule); the returned buffer's
     // bytes() are the verified package.
-    static Result<PackageBuffer> download(const UpdateOffer& offer, OnChunk on_chunk, OnFinish on_finish);
+    static Result<PackageBuffer> download(const UpdateOffer& offer, const UpdateSettings& settings, OnChunk on_chunk,
+                                          OnFinish on_finish);
 };
 
 // The announced total: visible ASCII (TAB allowed), an unsigned 64-bit decimal with at most one

@@ -35,9 +35,9 @@ using VersionRule = std::function<bool(const SemanticVersion& current, const Sem
 
 // What the update component is registered with; all empty in the program.
 struct UpdaterOptions {
-    net::HeaderList headers;
-    std::optional<std::string> target;
-    VersionRule version_rule;  // empty: the settings decide
+    net::HeaderList headers{};
+    std::optional<std::string> target{};
+    VersionRule version_rule{};  // empty: the settings decide
 };
 
 }  // namespace vantil::update

@@ -10,9 +10,19 @@ namespace vantil::update {
 UpdateTask::UpdateTask(UpdateTaskContext context, InstallOperation install)
     : context_(std::move(context)), install_(std::move(install)) {
     if (!install_)
-        install_ = [](const UpdateOffer& offer, std::span<const unsigned char> bytes) {
-            return InstallerLauncher::install(offer, bytes);
+        install_ = [](const LaunchSettings& launch, std::string_view version, std::span<const unsigned char> bytes) {
+            return InstallerLauncher::install(launch, version, bytes);
         };
+}
+
+LaunchSettings launch_settings_for(const UpdateTaskContext& context, const UpdateSettings& settings) {
+    return {
+        .app_name = context.app_name,
+        .windows = settings.windows,
+        .start_args = context.start_args,
+        .relaunch = true,
+        .before_exit = context.before_exit,
+    };
 }
 
 UpdateTask::Outcome UpdateTask::run() && {
@@ -21,8 +31,12 @@ UpdateTask::Outcome UpdateTask::run() && {
     const auto version = SemanticVersion::parse(context_.version);
     if (!version) return Outcome::ClientFailed;
 
-    auto client = UpdateFeedClient::create(settings->first, context_.app_name, *version, settings->second,
-                                           context_.start_args, context_.before_exit, context_.extra_trust_anchor);
+    auto client = UpdateFeedClient::create({
+        .settings = settings->first,
+        .current_version = *version,
+        .registration = settings->second,
+        .extra_trust_anchor = context_.extra_trust_anchor,
+    });
     if (!client) return Outcome::ClientFailed;
 
     auto offer = client->check();
@@ -30,10 +44,11 @@ UpdateTask::Outcome UpdateTask::run() && {
     if (!*offer) return Outcome::NoUpdate;
 
     auto bytes = PackageDownloader::download(
-        **offer, [](std::size_t, std::optional<std::uint64_t>) {}, [] {});
+        **offer, settings->first, [](std::size_t, std::optional<std::uint64_t>) {}, [] {});
     if (!bytes) return Outcome::DownloadFailed;
 
-    if (!install_(**offer, bytes->bytes())) return Outcome::InstallFailed;
+    if (!install_(launch_settings_for(context_, settings->first), (*offer)->version, bytes->bytes()))
+        return Outcome::InstallFailed;
     // The installer launch ends the process when it succeeds; one that returns asks for a restart.
     if (context_.restart) context_.restart();
     return Outcome::InstallFailed;

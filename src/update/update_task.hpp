@@ -7,10 +7,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "os/native_string.hpp"
+#include "update/install/launch_settings.hpp"
 #include "update/update_error.hpp"
-#include "update/update_offer.hpp"
 #include "update/update_settings.hpp"
 
 namespace vantil::update {
@@ -27,7 +28,12 @@ struct UpdateTaskContext {
     std::string extra_trust_anchor;     // demo and test builds only
 };
 
-using InstallOperation = std::function<Result<void>(const UpdateOffer&, std::span<const unsigned char>)>;
+// How the installer of this application is started, from the context and the accepted settings.
+[[nodiscard]] LaunchSettings launch_settings_for(const UpdateTaskContext& context, const UpdateSettings& settings);
+
+// Prepares and starts the installer of the verified package of release `version`.
+using InstallOperation =
+    std::function<Result<void>(const LaunchSettings&, std::string_view version, std::span<const unsigned char>)>;
 
 class UpdateTask {
   public:

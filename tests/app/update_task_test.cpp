@@ -17,6 +17,8 @@ using Outcome = update::UpdateTask::Outcome;
 struct Probe {
     int installs = 0;
     std::string installed_bytes;
+    std::string installed_version;
+    update::LaunchSettings launch;
     int restarts = 0;
     int before_exit_calls = 0;
 };
@@ -41,9 +43,12 @@ update::UpdateTaskContext context_for(const std::string& origin, Probe& probe, b
 }
 
 update::InstallOperation recording_install(Probe& probe, bool succeed) {
-    return [&probe, succeed](const update::UpdateOffer&, std::span<const unsigned char> bytes) -> update::Result<void> {
+    return [&probe, succeed](const update::LaunchSettings& launch, std::string_view version,
+                             std::span<const unsigned char> bytes) -> update::Result<void> {
         ++probe.installs;
         probe.installed_bytes.assign(bytes.begin(), bytes.end());
+        probe.installed_version = version;
+        probe.launch = launch;
         if (succeed) return {};
         return update::fail(update::ErrorKind::Unsupported, "test install refused");
     };
@@ -144,7 +149,17 @@ TEST_F(UpdateTaskTest, VerifiedPackageIsHandedOverAndASuccessThatReturnsRestarts
     (void)update::UpdateTask(context_for(feed.origin(), returned), recording_install(returned, true)).run();
     EXPECT_EQ(returned.installs, 1);
     EXPECT_EQ(returned.installed_bytes, test::newer_package);
+    EXPECT_EQ(returned.installed_version, "2.7.0");
     EXPECT_EQ(returned.restarts, 1);
+    // The launch is assembled from what the application gave the task, not from the feed.
+    EXPECT_EQ(returned.launch.app_name, "Vantil Studio");
+    EXPECT_TRUE(returned.launch.windows.has_value());
+    EXPECT_EQ(returned.launch.start_args, vantil::os::NativeArgs{"/opt/vantil/vantil-studio"});
+    EXPECT_TRUE(returned.launch.relaunch);
+    ASSERT_TRUE(returned.launch.before_exit);
+    EXPECT_EQ(returned.before_exit_calls, 0);
+    returned.launch.before_exit();
+    EXPECT_EQ(returned.before_exit_calls, 1);
 
     Probe refused;
     EXPECT_EQ(update::UpdateTask(context_for(feed.origin(), refused), recording_install(refused, false)).run(),

@@ -23,9 +23,15 @@ UpdateOffer offer_for(const std::string& path, const std::string& signed_file = 
     offer.current_version = "2.6.0";
     offer.download_url = https_url(path);
     offer.signature = fixture_base64(signed_file + ".minisig");
-    offer.settings.pubkey = fixture_base64("key.pub");
-    offer.extra_trust_anchor = test::test_ca();
+    offer.request.extra_trust_anchor = test::test_ca();
     return offer;
+}
+
+// The settings whose key signed the fixtures.
+UpdateSettings key_settings() {
+    UpdateSettings settings;
+    settings.pubkey = fixture_base64("key.pub");
+    return settings;
 }
 
 struct Seen {
@@ -37,10 +43,10 @@ struct Seen {
     std::vector<std::optional<std::uint64_t>> totals;
 };
 
-Seen download(const UpdateOffer& offer) {
+Seen download(const UpdateOffer& offer, const UpdateSettings& settings = key_settings()) {
     Seen seen{std::vector<unsigned char>{}, 0, 0, 0, false, {}};
     auto result = PackageDownloader::download(
-        offer,
+        offer, settings,
         [&](std::size_t length, std::optional<std::uint64_t> total) {
             seen.chunk_bytes += length;
             ++seen.chunks;
@@ -189,7 +195,7 @@ TEST(PackageDownloader, AcceptHeader) {
     for (const char* name : {"accept", "ACCEPT"}) {
         SCOPED_TRACE(name);
         auto offer = offer_for("/require/Accept/" + b64url("application/x-msdownload") + tail);
-        offer.headers = {{name, "application/x-msdownload"}};
+        offer.request.headers = {{name, "application/x-msdownload"}};
         const auto given = download(offer);
         EXPECT_TRUE(given.result) << given.result.error().message;
     }
@@ -199,7 +205,7 @@ TEST(PackageDownloader, AcceptHeader) {
 
 TEST(PackageDownloader, TransportFailuresGiveHttp) {
     auto stalled = offer_for("/stall");
-    stalled.timeout = std::chrono::milliseconds(1000);
+    stalled.request.timeout = std::chrono::milliseconds(1000);
     for (const auto& offer : {offer_for("/cut/app.exe"), stalled, offer_for("/redirect/11/pkg/app.exe")}) {
         SCOPED_TRACE(offer.download_url);
         const auto seen = download(offer);
@@ -211,14 +217,14 @@ TEST(PackageDownloader, TransportFailuresGiveHttp) {
     unreachable.download_url = "https://127.0.0.1:1/app.exe";
     EXPECT_EQ(download(unreachable).result.error().kind, ErrorKind::Http);
     auto refused_proxy = offer_for("/pkg/app.exe");
-    refused_proxy.proxy = "ftp://127.0.0.1:21";
+    refused_proxy.request.proxy = "ftp://127.0.0.1:21";
     EXPECT_EQ(download(refused_proxy).result.error().kind, ErrorKind::Http);
 }
 
 TEST(PackageDownloader, ProxyOfTheOffer) {
     auto offer = offer_for("/");
     offer.download_url = "https://feed.proxy.test:" + std::to_string(test::feed_server().main) + "/pkg/app.exe";
-    offer.proxy = "http://127.0.0.1:" + std::to_string(test::feed_server().proxy);
+    offer.request.proxy = "http://127.0.0.1:" + std::to_string(test::feed_server().proxy);
     const auto seen = download(offer);
     ASSERT_TRUE(seen.result) << seen.result.error().message;
     EXPECT_EQ(*seen.result, app_bytes());
@@ -228,9 +234,9 @@ TEST(PackageDownloader, SignedVersionRules) {
     const auto unversioned = download(offer_for("/pkg/unversioned.exe", "unversioned.exe"));
     EXPECT_TRUE(unversioned.result) << unversioned.result.error().message;
 
-    auto required = offer_for("/pkg/unversioned.exe", "unversioned.exe");
-    required.settings.require_signed_version = true;
-    const auto missing = download(required);
+    auto required = key_settings();
+    required.require_signed_version = true;
+    const auto missing = download(offer_for("/pkg/unversioned.exe", "unversioned.exe"), required);
     ASSERT_FALSE(missing.result);
     EXPECT_EQ(missing.result.error().kind, ErrorKind::SignedVersionMissing);
 

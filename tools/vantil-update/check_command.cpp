@@ -153,18 +153,17 @@ int run_check(const Args& args) {
         pubkey = update::base64_encode(*bytes);
     }
 
-    update::UpdaterOptions options;
+    update::FeedClientOptions options{.current_version = *current,
+                                      .extra_trust_anchor = a.value("--cacert").value_or("")};
     for (const auto& header : a.values("--header")) {
         const auto colon = header.find(':');
         if (colon == std::string::npos || trim(header.substr(0, colon)).empty())
             return usage_error("--header must look like \"Name: value\", got \"" + header + "\"", kUsage);
-        options.headers.push_back({trim(header.substr(0, colon)), trim(header.substr(colon + 1))});
+        options.registration.headers.push_back({trim(header.substr(0, colon)), trim(header.substr(colon + 1))});
     }
-    options.target = a.value("--target");
-
-    update::FeedClientExtras extras;
-    extras.arch = a.value("--arch");
-    if (const auto kind = a.value("--bundle-type")) extras.package_kind = update::package_kind_from_name(*kind);
+    options.registration.target = a.value("--target");
+    options.arch = a.value("--arch");
+    if (const auto kind = a.value("--bundle-type")) options.package_kind = update::package_kind_from_name(*kind);
     if (const auto timeout = a.value("--timeout")) {
         double seconds = 0;
         std::size_t used = 0;
@@ -175,11 +174,11 @@ int run_check(const Args& args) {
         }
         if (used != timeout->size() || !(seconds > 0) || seconds > 86400.0 * 365)
             return usage_error("--timeout needs a positive number of seconds", kUsage);
-        extras.timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0 + 0.5));
+        options.timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0 + 0.5));
     }
-    extras.proxy = a.value("--proxy");
-    extras.no_proxy = a.flag("--no-proxy");
-    if (!json) extras.observer = say;
+    options.proxy = a.value("--proxy");
+    options.no_proxy = a.flag("--no-proxy");
+    if (!json) options.observer = say;
 
     // The settings go through the program's own reader and its rules.
     const nlohmann::json section = {
@@ -193,14 +192,13 @@ int run_check(const Args& args) {
     };
     const auto settings = update::read_update_settings(section);
     if (!settings) return report_error(settings.error(), json);
+    options.settings = *settings;
 
     if (!json) {
-        const auto kind = extras.package_kind ? *extras.package_kind : update::current_package_kind();
+        const auto kind = options.package_kind ? *options.package_kind : update::current_package_kind();
         say("package kind: " + std::string(update::package_kind_name(kind)));
     }
-    const auto client =
-        update::UpdateFeedClient::create(*settings, "vantil-update", *current, options, os::NativeArgs{}, {},
-                                         a.value("--cacert").value_or(""), std::move(extras));
+    const auto client = update::UpdateFeedClient::create(std::move(options));
     if (!client) return report_error(client.error(), json);
     const auto checked = client->check();
     if (!checked) return report_error(checked.error(), json);
@@ -227,7 +225,8 @@ int run_check(const Args& args) {
     if (!json) say("downloading " + offer.download_url);
     Progress progress(!json && isatty(fileno(stderr)) != 0);
     const auto package = update::PackageDownloader::download(
-        offer, [&](std::size_t length, std::optional<std::uint64_t> total) { progress.chunk(length, total); },
+        offer, *settings,
+        [&](std::size_t length, std::optional<std::uint64_t> total) { progress.chunk(length, total); },
         [&] { progress.finish(); });
     if (!package) return report_error(package.error(), json);
     if (const auto path = a.value("--output")) {

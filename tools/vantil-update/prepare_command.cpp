@@ -69,18 +69,15 @@ int run_prepare(const Args& args) {
     const auto package = read_whole_file(parsed->positional().front());
     if (!package) return report_error(update::UpdateError::of(update::ErrorKind::Io, package.error()), json);
 
-    update::UpdateOffer offer;
-    offer.app_name = *name;
-    offer.version = *version;
-    offer.settings.windows = windows;
+    update::LaunchSettings launch_settings{
+        .app_name = *name, .windows = windows, .relaunch = !parsed->flag("--no-relaunch")};
     // The program's own path comes first and is never passed on; a stand-in is enough here.
-    offer.start_args.push_back(os::utf8_to_native(*name + ".exe"));
-    for (const auto& arg : parsed->values("--start-arg")) offer.start_args.push_back(os::utf8_to_native(arg));
-    offer.relaunch = !parsed->flag("--no-relaunch");
+    launch_settings.start_args.push_back(os::utf8_to_native(*name + ".exe"));
+    for (const auto& arg : parsed->values("--start-arg")) launch_settings.start_args.push_back(os::utf8_to_native(arg));
 
-    auto record = update::prepare_package(*package, offer.app_name, offer.version);
+    auto record = update::prepare_package(*package, launch_settings.app_name, *version);
     if (!record) return report_error(record.error(), json);
-    const update::InstallerCommand command = update::installer_command_for(offer, *record);
+    const update::InstallerCommand command = update::installer_command_for(launch_settings, *record);
     const std::string kind = record->kind() == update::InstallerKind::Msi ? "msi" : "nsis";
     const bool launch = parsed->flag("--launch");
 
@@ -105,7 +102,7 @@ int run_prepare(const Args& args) {
         record->release_removal_guard();
         return 0;
     }
-    const auto launched = update::InstallerLauncher::launch(offer, std::move(*record));
+    const auto launched = update::InstallerLauncher::launch(launch_settings, std::move(*record));
     return report_error(launched.error(), json);
 }
 

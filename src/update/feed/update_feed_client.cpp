@@ -7,7 +7,6 @@
 #include "os/executable_path.hpp"
 #include "update/feed/json_duplicates.hpp"
 #include "update/feed/release_document.hpp"
-#include "update/user_agent.hpp"
 
 namespace vantil::update {
 namespace {
@@ -51,21 +50,25 @@ std::string quoted_key_list(const std::vector<std::string>& keys) {
     return out + "]";
 }
 
-Result<UpdateFeedClient> UpdateFeedClient::create(const UpdateSettings& settings, std::string app_name,
-                                                  const SemanticVersion& current_version, const UpdaterOptions& options,
-                                                  os::NativeArgs start_args, std::function<void()> before_exit,
-                                                  std::string extra_trust_anchor, FeedClientExtras extras) {
+Result<UpdateFeedClient> UpdateFeedClient::create(FeedClientOptions options) {
+    const UpdateSettings& settings = options.settings;
     if (settings.endpoints.empty()) return fail(ErrorKind::NoEndpoints, "Updater does not have any endpoints set.");
     UpdateFeedClient client;
-    client.settings_ = settings;
-    client.app_name_ = std::move(app_name);
-    client.current_version_ = current_version;
-    client.target_registered_ = options.target.has_value();
-    client.target_ = options.target.value_or("windows");
-    client.arch_ = extras.arch.value_or("x86_64");
-    client.kind_forced_ = extras.package_kind.has_value();
-    if (extras.package_kind) client.forced_kind_ = *extras.package_kind;
-    client.headers_ = options.headers;
+    client.endpoints_ = settings.endpoints;
+    client.current_version_ = options.current_version;
+    client.target_registered_ = options.registration.target.has_value();
+    client.target_ = options.registration.target.value_or("windows");
+    client.arch_ = options.arch.value_or("x86_64");
+    client.forced_kind_ = options.package_kind;
+    client.request_ = {
+        .headers = options.registration.headers,
+        .timeout = options.timeout,
+        .proxy = options.proxy,
+        .no_proxy = options.no_proxy,
+        .accept_invalid_certs = settings.dangerous_accept_invalid_certs,
+        .accept_invalid_hostnames = settings.dangerous_accept_invalid_hostnames,
+        .extra_trust_anchor = std::move(options.extra_trust_anchor),
+    };
 
     auto exe = os::executable_path();
     if (!exe) return fail(ErrorKind::Io, exe.error());
@@ -73,9 +76,8 @@ Result<UpdateFeedClient> UpdateFeedClient::create(const UpdateSettings& settings
     if (client.executable_dir_.empty())
         return fail(ErrorKind::ExtractPath, "Failed to determine updater package extract path.");
 
-    client.start_args_ = std::move(start_args);
-    if (options.version_rule) {
-        client.version_rule_ = options.version_rule;
+    if (options.registration.version_rule) {
+        client.version_rule_ = std::move(options.registration.version_rule);
     } else if (settings.allow_downgrades) {
         client.version_rule_ = [](const SemanticVersion& current, const SemanticVersion& release) {
             return release != current;
@@ -85,38 +87,28 @@ Result<UpdateFeedClient> UpdateFeedClient::create(const UpdateSettings& settings
             return release > current;
         };
     }
-    client.before_exit_ = std::move(before_exit);
-    client.trust_anchor_ = std::move(extra_trust_anchor);
-    client.extras_ = std::move(extras);
+    client.observer_ = std::move(options.observer);
     return client;
 }
 
 void UpdateFeedClient::tell(const std::string& line) const {
-    if (extras_.observer) extras_.observer(line);
+    if (observer_) observer_(line);
 }
 
 Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
-    net::HeaderList headers = headers_;
-    if (!net::has_header(headers, "Accept")) headers.push_back({"Accept", "application/json"});
+    const net::HeaderList headers = request_headers(request_, "application/json");
 
-    const std::optional<PackageKind> kind = kind_forced_ ? forced_kind_ : current_package_kind();
+    const std::optional<PackageKind> kind = forced_kind_ ? *forced_kind_ : current_package_kind();
     const std::string kind_name(package_kind_name(kind));
     const std::string version_text = encode_version_for_url(current_version_.text());
 
-    net::ClientOptions client_options;
-    client_options.user_agent = std::string(kUpdaterUserAgent);
-    client_options.timeout = extras_.timeout;
-    client_options.proxy = extras_.proxy;
-    client_options.no_proxy = extras_.no_proxy;
-    client_options.accept_invalid_certs = settings_.dangerous_accept_invalid_certs;
-    client_options.accept_invalid_hostnames = settings_.dangerous_accept_invalid_hostnames;
-    client_options.trust_anchor = trust_anchor_;
+    const net::ClientOptions client_options = https_client_options(request_);
 
     std::optional<UpdateError> last_error;
     std::optional<UpdateManifest> release;
     JsonWithRepeats document;
 
-    for (const auto& endpoint : settings_.endpoints) {
+    for (const auto& endpoint : endpoints_) {
         std::string url = endpoint;
         replace_all(url, "%7B%7Bcurrent_version%7D%7D", version_text);
         replace_all(url, "%7B%7Btarget%7D%7D", target_);
@@ -227,17 +219,7 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
     offer.signature = entry->signature;
     offer.platform_key = platform_key;
     offer.release_document = std::move(document.value);
-    offer.app_name = app_name_;
-    offer.headers = headers_;
-    offer.timeout = extras_.timeout;
-    offer.proxy = extras_.proxy;
-    offer.no_proxy = extras_.no_proxy;
-    offer.settings = settings_;
-    offer.executable_dir = executable_dir_;
-    offer.start_args = start_args_;
-    offer.before_exit = before_exit_;
-    offer.relaunch = true;
-    offer.extra_trust_anchor = trust_anchor_;
+    offer.request = request_;
     return offer;
 }
 

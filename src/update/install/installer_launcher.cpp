@@ -7,22 +7,23 @@
 
 namespace vantil::update {
 
-Result<void> InstallerLauncher::install(const UpdateOffer& offer, std::span<const unsigned char> package) {
-    auto record = prepare_package(package, offer.app_name, offer.version);
+Result<void> InstallerLauncher::install(const LaunchSettings& launch, std::string_view version,
+                                        std::span<const unsigned char> package) {
+    auto record = prepare_package(package, launch.app_name, version);
     if (!record) return std::unexpected(record.error());
-    return launch(offer, std::move(*record));
+    return InstallerLauncher::launch(launch, std::move(*record));
 }
 
-InstallerCommand installer_command_for(const UpdateOffer& offer, const InstallerRecord& record) {
+InstallerCommand installer_command_for(const LaunchSettings& launch, const InstallerRecord& record) {
     InstallerCommandInputs inputs;
     inputs.kind = record.kind();
     inputs.installer_path = record.path().native();
-    if (offer.settings.windows) {
-        inputs.install_mode = offer.settings.windows->install_mode;
-        inputs.installer_args = offer.settings.windows->installer_args;
+    if (launch.windows) {
+        inputs.install_mode = launch.windows->install_mode;
+        inputs.installer_args = launch.windows->installer_args;
     }
-    inputs.start_args = offer.start_args;
-    inputs.relaunch = offer.relaunch;
+    inputs.start_args = launch.start_args;
+    inputs.relaunch = launch.relaunch;
     if (record.kind() == InstallerKind::Msi) inputs.system_root = system_root_text();
     return build_installer_command(inputs);
 }

@@ -4,25 +4,28 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "update/install/installer_command.hpp"
+#include "update/install/launch_settings.hpp"
 #include "update/install/package_preparation.hpp"
 #include "update/update_error.hpp"
-#include "update/update_offer.hpp"
 
 namespace vantil::update {
 
 struct InstallerLauncher {
-    // Prepare, then launch. Never returns when the installer was started.
-    static Result<void> install(const UpdateOffer& offer, std::span<const unsigned char> package);
+    // Prepare the package of release `version`, then launch. Never returns when the installer
+    // was started.
+    static Result<void> install(const LaunchSettings& launch, std::string_view version,
+                                std::span<const unsigned char> package);
 
     // The launch half on its own, for a record prepared already: before-exit action, command
     // line, start, end. A refused start drops the record, which deletes a written installer.
-    static Result<void> launch(const UpdateOffer& offer, InstallerRecord record);
+    static Result<void> launch(const LaunchSettings& launch, InstallerRecord record);
 };
 
-// The command line the launch hands to the shell for this offer and record.
-InstallerCommand installer_command_for(const UpdateOffer& offer, const InstallerRecord& record);
+// The command line the launch hands to the shell for these settings and this record.
+InstallerCommand installer_command_for(const LaunchSettings& launch, const InstallerRecord& record);
 
 // The text of a refused start for a shell-execute return value of 32 or less.
 std::string shell_execute_failure_text(long long code);

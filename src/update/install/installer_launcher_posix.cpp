@@ -4,7 +4,7 @@ namespace vantil::update {
 
 // There is no installer to start on this platform: the record is dropped, which deletes a
 // written installer file, and the caller keeps running.
-Result<void> InstallerLauncher::launch(const UpdateOffer&, InstallerRecord) {
+Result<void> InstallerLauncher::launch(const LaunchSettings&, InstallerRecord) {
     return fail(ErrorKind::Unsupported, "installing updates is not supported on this platform");
 }
 

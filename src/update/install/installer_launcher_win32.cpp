@@ -9,9 +9,9 @@
 
 namespace vantil::update {
 
-Result<void> InstallerLauncher::launch(const UpdateOffer& offer, InstallerRecord record) {
-    if (offer.before_exit) offer.before_exit();
-    const InstallerCommand command = installer_command_for(offer, record);
+Result<void> InstallerLauncher::launch(const LaunchSettings& launch, InstallerRecord record) {
+    if (launch.before_exit) launch.before_exit();
+    const InstallerCommand command = installer_command_for(launch, record);
     const HINSTANCE result =
         ::ShellExecuteW(nullptr, L"open", command.program.c_str(), command.parameters.c_str(), nullptr, SW_SHOW);
     const auto code = static_cast<long long>(reinterpret_cast<std::intptr_t>(result));

@@ -58,6 +58,7 @@ struct FeedCase {
     std::optional<std::string> target;
     net::HeaderList headers;
     std::string current = "2.6.0";
+    bool accept_invalid_hostnames = false;
 };
 
 Result<std::optional<UpdateOffer>> run(const FeedCase& c) {
@@ -65,12 +66,15 @@ Result<std::optional<UpdateOffer>> run(const FeedCase& c) {
     settings.endpoints = c.endpoints;
     settings.pubkey = "KEY";
     settings.allow_downgrades = c.allow_downgrades;
-    UpdaterOptions options;
-    options.target = c.target;
-    options.headers = c.headers;
+    settings.dangerous_accept_invalid_hostnames = c.accept_invalid_hostnames;
     const auto current = SemanticVersion::parse(c.current);
     EXPECT_TRUE(current);
-    auto client = UpdateFeedClient::create(settings, "Vantil Studio", *current, options, {}, {}, test::test_ca());
+    auto client = UpdateFeedClient::create({
+        .settings = settings,
+        .current_version = *current,
+        .registration = {.headers = c.headers, .target = c.target},
+        .extra_trust_anchor = test::test_ca(),
+    });
     if (!client) return std::unexpected(client.error());
     return client->check();
 }
@@ -252,6 +256,7 @@ TEST(UpdateFeedClient, PlatformEntryWinsOverTopLevelPackage) {
                              entry("https://p/w.exe") + "}}";
     FeedCase c{"platform entry", {doc_url(text)}, Outcome::Offer, "2.7.0", "windows-x86_64"};
     c.headers = {{"X-Extra", "1"}};
+    c.accept_invalid_hostnames = true;
     const auto result = run(c);
     ASSERT_TRUE(result && *result);
     const UpdateOffer& offer = **result;
@@ -262,12 +267,11 @@ TEST(UpdateFeedClient, PlatformEntryWinsOverTopLevelPackage) {
     EXPECT_EQ(offer.target, "windows");
     EXPECT_EQ(offer.current_version, "2.6.0");
     EXPECT_EQ(offer.release_document, nlohmann::json::parse(text));
-    EXPECT_EQ(offer.app_name, "Vantil Studio");
-    ASSERT_EQ(offer.headers.size(), 1u);  // the extra headers, without the feed's own Accept
-    EXPECT_EQ(offer.settings.pubkey, "KEY");
-    EXPECT_FALSE(offer.executable_dir.empty());
-    EXPECT_TRUE(offer.relaunch);
-    EXPECT_EQ(offer.extra_trust_anchor, test::test_ca());
+    // How the feed was asked, for the download to ask the same way.
+    ASSERT_EQ(offer.request.headers.size(), 1u);  // the extra headers, without the feed's own Accept
+    EXPECT_TRUE(offer.request.accept_invalid_hostnames);
+    EXPECT_FALSE(offer.request.accept_invalid_certs);
+    EXPECT_EQ(offer.request.extra_trust_anchor, test::test_ca());
 }
 
 TEST(UpdateFeedClient, AcceptHeader) {
@@ -334,14 +338,18 @@ TEST(UpdateFeedClient, PubDateFaults) {
     }
 }
 
-TEST(UpdateFeedClient, CreateRefusesAnEmptyEndpointList) {
+TEST(UpdateFeedClient, CreateNeedsEndpointsAndFindsTheExecutableFolder) {
     UpdateSettings settings;
     settings.pubkey = "KEY";
-    const auto client =
-        UpdateFeedClient::create(settings, "Vantil Studio", SemanticVersion{2, 6, 0, {}, {}}, {}, {}, {});
+    const auto client = UpdateFeedClient::create({.settings = settings, .current_version = {2, 6, 0, {}, {}}});
     ASSERT_FALSE(client);
     EXPECT_EQ(client.error().kind, ErrorKind::NoEndpoints);
     EXPECT_EQ(client.error().message, "Updater does not have any endpoints set.");
+
+    settings.endpoints = {"https://127.0.0.1:1/latest.json"};
+    const auto made = UpdateFeedClient::create({.settings = settings, .current_version = {2, 6, 0, {}, {}}});
+    ASSERT_TRUE(made) << made.error().message;
+    EXPECT_FALSE(made->executable_dir().empty());
 }
 
 TEST(UpdateFeedClient, Helpers) {

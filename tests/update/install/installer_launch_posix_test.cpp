@@ -11,15 +11,15 @@ using namespace vantil::update;
 
 TEST(InstallerLaunch, LinuxPreparesThenRefusesAndDeletesTheInstaller) {
     vantil::test::ScopedTempRoot temp;
-    UpdateOffer offer;
-    offer.app_name = "Vantil Studio";
-    offer.version = "2.7.0";
-    offer.start_args = {"/opt/vantil/vantil"};
     int before_exit_calls = 0;
-    offer.before_exit = [&] { ++before_exit_calls; };
+    const LaunchSettings launch{
+        .app_name = "Vantil Studio",
+        .start_args = {"/opt/vantil/vantil"},
+        .before_exit = [&] { ++before_exit_calls; },
+    };
     const std::vector<unsigned char> mz = {0x4D, 0x5A};
 
-    const auto result = InstallerLauncher::install(offer, mz);
+    const auto result = InstallerLauncher::install(launch, "2.7.0", mz);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind, ErrorKind::Unsupported);
     EXPECT_EQ(result.error().message, "installing updates is not supported on this platform");
@@ -31,7 +31,7 @@ TEST(InstallerLaunch, LinuxPreparesThenRefusesAndDeletesTheInstaller) {
 
     // A preparation error is returned unchanged.
     const std::vector<unsigned char> text = {'h', 'i'};
-    const auto refused = InstallerLauncher::install(offer, text);
+    const auto refused = InstallerLauncher::install(launch, "2.7.0", text);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().kind, ErrorKind::InvalidPackageFormat);
 }

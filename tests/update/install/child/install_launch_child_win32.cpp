@@ -27,14 +27,12 @@ int wmain(int argc, wchar_t** argv) {
     const auto package = read_all(argv[2]);
     const std::wstring_view mode = argv[3];
 
-    UpdateOffer offer;
-    offer.app_name = "Vantil Studio";
-    offer.version = "2.7.0";
+    LaunchSettings launch{.app_name = "Vantil Studio"};
     WindowsSettings windows;
     windows.install_mode = mode == L"quiet"     ? InstallMode::Quiet
                            : mode == L"basicUi" ? InstallMode::BasicUi
                                                 : InstallMode::Passive;
-    offer.start_args.push_back(L"C:\\Program Files\\Vantil Studio\\Vantil Studio.exe");
+    launch.start_args.push_back(L"C:\\Program Files\\Vantil Studio\\Vantil Studio.exe");
     constexpr std::wstring_view kInstallerArg = L"--installer-arg=";
     for (int i = 4; i < argc; ++i) {
         const std::wstring_view arg = argv[i];
@@ -42,13 +40,13 @@ int wmain(int argc, wchar_t** argv) {
             windows.installer_args.push_back(
                 vantil::os::native_to_utf8(std::wstring(arg.substr(kInstallerArg.size()))));
         } else {
-            offer.start_args.emplace_back(arg);
+            launch.start_args.emplace_back(arg);
         }
     }
-    offer.settings.windows = windows;
-    offer.before_exit = [&] { std::ofstream(report_path, std::ios::app | std::ios::binary) << "before-exit\n"; };
+    launch.windows = windows;
+    launch.before_exit = [&] { std::ofstream(report_path, std::ios::app | std::ios::binary) << "before-exit\n"; };
 
-    const auto result = InstallerLauncher::install(offer, package);
+    const auto result = InstallerLauncher::install(launch, "2.7.0", package);
     std::ofstream(report_path, std::ios::app | std::ios::binary)
         << kind_name(result.error().kind) << ": " << result.error().message << "\n";
     return 3;
