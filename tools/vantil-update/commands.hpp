@@ -1,6 +1,7 @@
 #pragma once
 // The tool's commands. Each takes the arguments after its name and returns the exit code:
-// 0 success, 1 an update error, 2 bad usage (check: 3 when there is no update).
+// 0 success, 1 an update error (lint: a problem found), 2 bad usage (check: 3 when there is no
+// update).
 #include <string>
 #include <vector>
 
@@ -11,5 +12,9 @@ using Args = std::vector<std::string>;
 int run_verify(const Args& args);
 int run_check(const Args& args);
 int run_prepare(const Args& args);
+int run_keygen(const Args& args);
+int run_sign(const Args& args);
+int run_release(const Args& args);
+int run_lint(const Args& args);
 
 }  // namespace vantil::tool

@@ -1,0 +1,108 @@
+// vantil-update keygen: makes a signing key pair in minisign's formats. The public key file (as
+// Base64) is what a build compiles in; the secret key signs releases.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "arg_parser.hpp"
+#include "commands.hpp"
+#include "file_io.hpp"
+#include "minisign_keys.hpp"
+#include "output.hpp"
+#include "password.hpp"
+#include "secret_file.hpp"
+#include "update/signature/base64.hpp"
+
+namespace vantil::tool {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vantil-update keygen [--public-key FILE] [--secret-key FILE] [--unencrypted | --password-file FILE]\n"
+    "                            [--force] [--json]\n"
+    "  --public-key FILE     where the public key goes (default minisign.pub)\n"
+    "  --secret-key FILE     where the secret key goes (default minisign.key), readable by its owner only\n"
+    "  --unencrypted         store the secret key without a password\n"
+    "  --password-file FILE  the password is the first line of FILE (\"-\": standard input); without it the\n"
+    "                        password is asked for on the terminal, or read as one line of standard input\n"
+    "  --force               replace existing key files\n"
+    "  --json                print one JSON object instead of text\n"
+    "Prints the key id and the Base64 text of the public key, the value of VANTIL_UPDATE_PUBKEY.\n";
+
+int fail(const std::string& message, bool json) {
+    return report_error(update::UpdateError::of(update::ErrorKind::Io, message), json);
+}
+
+}  // namespace
+
+int run_keygen(const Args& raw_args) {
+    const auto args = parse_args(raw_args, {{"--public-key", true},
+                                            {"--secret-key", true},
+                                            {"--unencrypted"},
+                                            {"--password-file", true},
+                                            {"--force"},
+                                            {"--json"},
+                                            {"--help"}});
+    if (!args) return usage_error(args.error(), kUsage);
+    if (args->flag("--help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!args->positional().empty()) return usage_error("unexpected argument " + args->positional().front(), kUsage);
+    if (args->flag("--unencrypted") && args->flag("--password-file"))
+        return usage_error("--unencrypted and --password-file exclude each other", kUsage);
+    const bool json = args->flag("--json");
+    const bool force = args->flag("--force");
+    const std::filesystem::path public_path = args->value("--public-key").value_or("minisign.pub");
+    const std::filesystem::path secret_path = args->value("--secret-key").value_or("minisign.key");
+    if (std::filesystem::absolute(public_path) == std::filesystem::absolute(secret_path))
+        return usage_error("the public and the secret key need two different files", kUsage);
+    if (!force) {
+        for (const auto& path : {public_path, secret_path}) {
+            if (std::filesystem::exists(path))
+                return fail(path.string() + " exists already; give --force to replace it", json);
+        }
+    }
+
+    std::optional<std::string> password;
+    if (!args->flag("--unencrypted")) {
+        auto entered = obtain_password(args->value("--password-file"), "Password for the new secret key: ");
+        if (!entered) return fail(entered.error(), json);
+        if (entered->empty())
+            return fail("the password is empty; give --unencrypted for a secret key without one", json);
+        if (!args->flag("--password-file") && stdin_is_terminal()) {
+            const auto again = ask_password("The same password again: ");
+            if (!again) return fail(again.error(), json);
+            if (*again != *entered) return fail("the two passwords differ", json);
+        }
+        password = std::move(*entered);
+        if (!json) std::fputs("deriving the encryption key from the password...\n", stderr);
+    }
+
+    const auto keys = MinisignKeyPair::generate();
+    const std::string secret_text = secret_key_file_text(keys, password);
+    if (secret_text.empty()) return fail("cannot derive the encryption key from the password (out of memory?)", json);
+    const std::string public_text = public_key_file_text(keys);
+    // The secret key first: a public key without its secret half would be worse than nothing.
+    if (auto written = write_secret_file(secret_path, secret_text, force); !written) return fail(written.error(), json);
+    const std::span<const unsigned char> public_bytes(reinterpret_cast<const unsigned char*>(public_text.data()),
+                                                      public_text.size());
+    if (auto written = write_whole_file(public_path, public_bytes); !written) return fail(written.error(), json);
+
+    const std::string id = key_id_hex(keys.key_id);
+    const std::string pubkey = update::base64_encode(public_bytes);
+    if (json) {
+        print_json({{"ok", true},
+                    {"key_id", id},
+                    {"public_key_file", public_path.string()},
+                    {"secret_key_file", secret_path.string()},
+                    {"encrypted", password.has_value()},
+                    {"pubkey", pubkey}});
+    } else {
+        std::printf("key id: %s\npublic key: %s\nsecret key: %s (%s)\nVANTIL_UPDATE_PUBKEY: %s\n", id.c_str(),
+                    public_path.string().c_str(), secret_path.string().c_str(),
+                    password ? "encrypted with the password" : "not encrypted", pubkey.c_str());
+    }
+    return 0;
+}
+
+}  // namespace vantil::tool

@@ -1,0 +1,291 @@
+// vantil-update lint: reads a live feed or a release document as a shipped build reads it and
+// checks what the maker published: the entry each kind of build picks, every entry's signature
+// (readable, made by the right key, for the document's version) and, with --download, every
+// package downloaded and verified for real.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "arg_parser.hpp"
+#include "commands.hpp"
+#include "file_io.hpp"
+#include "net/https_client.hpp"
+#include "net/url.hpp"
+#include "output.hpp"
+#include "update/signature/base64.hpp"
+#include "update/feed/json_duplicates.hpp"
+#include "update/signature/minisign_public_key.hpp"
+#include "update/signature/minisign_signature.hpp"
+#include "update/package_downloader.hpp"
+#include "update/package_kind.hpp"
+#include "update/feed/release_document.hpp"
+#include "update/signature/signed_version.hpp"
+#include "update/feed/update_feed_client.hpp"
+#include "update/user_agent.hpp"
+
+namespace vantil::tool {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vantil-update lint (URL | FILE) (--pubkey TEXT | --pubkey-file FILE) [--download]\n"
+    "                          [--bundle-type KIND]... [--current-version V] [--cacert FILE]\n"
+    "                          [--timeout SECONDS] [--json]\n"
+    "Reads the feed at URL (as the program asks it) or a release document FILE and checks it:\n"
+    "which entry a build of each package kind picks (default: nsis and msi), and for every entry\n"
+    "whether its signature decodes, names the given key and was made for the document's version.\n"
+    "  --download         also download every entry's package and verify it as the program does\n"
+    "  --bundle-type KIND the package kinds whose pick is shown (nsis, msi, deb, rpm, appimage, unknown)\n"
+    "  --current-version V  also say whether a build of version V is offered this release\n"
+    "  --cacert FILE      trust this CA (PEM) as well, for this run only\n"
+    "  --json             print one JSON object instead of text\n"
+    "Exit 0: no problem found, 1: a problem, 2: bad usage.\n";
+
+struct Source {
+    std::string text;
+    bool offers_nothing = false;  // the feed answered 204
+};
+
+std::expected<Source, std::string> fetch(const std::string& url, const std::string& cacert,
+                                         std::optional<std::chrono::milliseconds> timeout) {
+    net::ClientOptions options;
+    options.user_agent = std::string(update::kUpdaterUserAgent);
+    options.trust_anchor = cacert;
+    options.timeout = timeout;
+    auto client = net::HttpsClient::create(options);
+    if (!client) return std::unexpected(client.error());
+    std::string body;
+    const auto head = client->get(
+        url, {{"Accept", "application/json"}}, [](const net::ResponseHead&) { return true; },
+        [&](std::span<const unsigned char> chunk) {
+            body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+            return true;
+        });
+    if (!head) return std::unexpected(head.error());
+    if (head->status == 204) return Source{{}, true};
+    if (head->status < 200 || head->status > 299)
+        return std::unexpected("the feed answered " + update::status_with_reason(head->status) +
+                               "; the program would try its next endpoint, or give up");
+    return Source{std::move(body), false};
+}
+
+struct Report {
+    bool json = false;
+    nlohmann::json out = nlohmann::json::object();
+    int problems = 0;
+
+    void line(const std::string& text) const {
+        if (!json) std::printf("%s\n", text.c_str());
+    }
+    void problem(nlohmann::json& where, const std::string& text) {
+        ++problems;
+        where["problems"].push_back(text);
+        line("  problem: " + text);
+    }
+    void warning(nlohmann::json& where, const std::string& text) const {
+        where["warnings"].push_back(text);
+        line("  warning: " + text);
+    }
+};
+
+}  // namespace
+
+int run_lint(const Args& raw_args) {
+    const auto args = parse_args(raw_args, {{"--pubkey", true},
+                                            {"--pubkey-file", true},
+                                            {"--download"},
+                                            {"--bundle-type", true, true},
+                                            {"--current-version", true},
+                                            {"--cacert", true},
+                                            {"--timeout", true},
+                                            {"--json"},
+                                            {"--help"}});
+    if (!args) return usage_error(args.error(), kUsage);
+    if (args->flag("--help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args->positional().size() != 1) return usage_error("give exactly one URL or FILE", kUsage);
+    if (args->flag("--pubkey") == args->flag("--pubkey-file"))
+        return usage_error("give one of --pubkey and --pubkey-file", kUsage);
+    std::vector<std::string> kinds = args->values("--bundle-type");
+    if (kinds.empty()) kinds = {"nsis", "msi"};
+    for (const auto& kind : kinds) {
+        if (kind != "unknown" && !update::package_kind_from_name(kind))
+            return usage_error("--bundle-type: unknown package kind \"" + kind + "\"", kUsage);
+    }
+    std::optional<update::SemanticVersion> current;
+    if (const auto text = args->value("--current-version")) {
+        auto parsed = update::SemanticVersion::parse(*text);
+        if (!parsed) return usage_error("--current-version: " + parsed.error(), kUsage);
+        current = std::move(*parsed);
+    }
+    std::optional<std::chrono::milliseconds> timeout;
+    if (const auto text = args->value("--timeout")) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text->c_str(), &end);
+        if (end != text->c_str() + text->size() || !(seconds > 0) || seconds > 86400.0)
+            return usage_error("--timeout needs a positive number of seconds", kUsage);
+        timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0 + 0.5));
+    }
+    Report report;
+    report.json = args->flag("--json");
+    const auto io_error = [&](const std::string& message) {
+        return report_error(update::UpdateError::of(update::ErrorKind::Io, message), report.json);
+    };
+
+    std::string pubkey = args->value("--pubkey").value_or("");
+    if (const auto file = args->value("--pubkey-file")) {
+        const auto bytes = read_whole_file(*file);
+        if (!bytes) return io_error(bytes.error());
+        pubkey = update::base64_encode(*bytes);
+    }
+    const auto key = update::MinisignPublicKey::decode(pubkey);
+    if (!key) return report_error(key.error(), report.json);
+
+    // A URL is asked as the program asks its endpoint; anything else is a file.
+    const std::string& where = args->positional().front();
+    const auto url = net::parse_absolute_url(where);
+    const bool remote = url && (url->scheme == "https" || url->scheme == "http");
+    auto& out = report.out;
+    out["source"] = remote ? url->text : where;
+    report.line("source: " + out["source"].get<std::string>());
+    if (remote && url->scheme != "https")
+        report.problem(out, "the program refuses feed endpoints that do not use https");
+    std::expected<Source, std::string> source;
+    if (remote) {
+        source = fetch(url->text, args->value("--cacert").value_or(""), timeout);
+    } else {
+        const auto bytes = read_whole_file(where);
+        if (bytes) {
+            source = Source{std::string(bytes->begin(), bytes->end()), false};
+        } else {
+            source = std::unexpected(bytes.error());
+        }
+    }
+    if (!source)
+        return report_error(
+            update::UpdateError::of(remote ? update::ErrorKind::Http : update::ErrorKind::Io, source.error()),
+            report.json);
+    if (source->offers_nothing) {
+        report.line("the feed answers 204: no release is offered to any build");
+        out["ok"] = report.problems == 0;
+        out["offers_nothing"] = true;
+        if (report.json) print_json(out);
+        return report.problems == 0 ? 0 : 1;
+    }
+
+    const auto parsed = update::parse_json_noting_repeats(source->text);
+    if (!parsed)
+        return report_error(update::UpdateError::of(update::ErrorKind::Http, "not JSON: " + parsed.error()),
+                            report.json);
+    const auto manifest = update::read_release_document(*parsed);
+    if (!manifest) return report_error(manifest.error(), report.json);
+    const std::string version = manifest->version.text();
+    out["version"] = version;
+    out["pub_date"] = manifest->pub_date ? nlohmann::json(*manifest->pub_date) : nlohmann::json(nullptr);
+    out["has_notes"] = manifest->notes.has_value();
+    out["form"] = manifest->platforms ? "platforms" : "single";
+    report.line("version: " + version + (manifest->pub_date ? ", published " + *manifest->pub_date : "") +
+                (manifest->notes ? "" : ", no notes"));
+    if (current) {
+        const bool offered = manifest->version > *current;
+        out["offered_to_current"] = offered;
+        report.line(std::string(offered ? "offered" : "not offered") + " to a running " + current->text() +
+                    (offered ? "" : " (not newer)"));
+    }
+
+    // The entry a build of each package kind picks, by the feed client's key order.
+    out["picks"] = nlohmann::json::object();
+    for (const auto& kind_name : kinds) {
+        std::vector<std::string> keys;
+        if (kind_name != "unknown") keys.push_back("windows-x86_64-" + kind_name);
+        keys.push_back("windows-x86_64");
+        std::optional<std::string> pick;
+        if (!manifest->platforms) {
+            pick = keys.front() + " (the single package)";
+        } else {
+            for (const auto& k : keys) {
+                if (manifest->platforms->contains(k)) {
+                    pick = k;
+                    break;
+                }
+            }
+        }
+        out["picks"][kind_name] = pick ? nlohmann::json(*pick) : nlohmann::json(nullptr);
+        if (pick) {
+            report.line("a build of kind " + kind_name + " picks " + *pick);
+        } else {
+            report.line("a build of kind " + kind_name + " picks nothing");
+            report.problem(out, "None of the fallback platforms `" + update::quoted_key_list(keys) +
+                                    "` were found in the response `platforms` object");
+        }
+    }
+
+    std::vector<std::pair<std::string, update::PlatformEntry>> entries;
+    if (manifest->platforms) {
+        for (const auto& [k, entry] : *manifest->platforms) entries.emplace_back(k, entry);
+    } else {
+        entries.emplace_back("(single package)", *manifest->single);
+    }
+    out["entries"] = nlohmann::json::array();
+    for (const auto& [name, entry] : entries) {
+        nlohmann::json item = {{"key", name}, {"url", entry.url}};
+        report.line("entry " + name + ": " + entry.url);
+        if (const auto scheme = net::parse_absolute_url(entry.url); scheme && scheme->scheme != "https")
+            report.warning(item, "the package URL does not use https");
+        const auto signature = update::MinisignSignature::decode(entry.signature);
+        if (!signature) {
+            report.problem(item, "the signature does not decode: " + signature.error().text());
+        } else {
+            item["prehashed"] = signature->prehashed;
+            item["trusted_comment"] = signature->trusted_comment;
+            if (signature->key_id != key->key_id) report.problem(item, "the signature was made by another key");
+            if (!signature->prehashed)
+                report.warning(item,
+                               "a legacy signature over the whole package (vantil-update sign makes pre-hashed ones)");
+            const auto signed_version = update::signed_version_field(signature->trusted_comment);
+            item["signed_version"] =
+                signed_version ? nlohmann::json(std::string(*signed_version)) : nlohmann::json(nullptr);
+            if (!signed_version) {
+                report.warning(item, "the signature names no version (refused by builds that require one)");
+            } else if (!update::versions_match(*signed_version, version)) {
+                report.problem(item,
+                               "signed for version " + std::string(*signed_version) + ", the document says " + version);
+            }
+        }
+        if (args->flag("--download")) {
+            update::UpdateOffer offer;
+            offer.version = version;
+            offer.download_url = entry.url;
+            offer.signature = entry.signature;
+            offer.settings.pubkey = pubkey;
+            offer.timeout = timeout;
+            offer.extra_trust_anchor = args->value("--cacert").value_or("");
+            const auto package = update::PackageDownloader::download(offer, {}, {});
+            if (package) {
+                item["downloaded"] = {{"ok", true}, {"bytes", package->size()}};
+                report.line("  downloaded " + std::to_string(package->size()) + " bytes, verified");
+            } else {
+                item["downloaded"] = {{"ok", false}, {"error", error_json(package.error())}};
+                report.problem(item, "download: " + std::string(update::kind_name(package.error().kind)) + ": " +
+                                         package.error().text());
+            }
+        }
+        if (!item.contains("problems")) report.line("  ok");
+        out["entries"].push_back(item);
+    }
+
+    out["problems_found"] = report.problems;
+    out["ok"] = report.problems == 0;
+    if (report.json) {
+        print_json(out);
+    } else {
+        std::printf("%d problem%s found\n", report.problems, report.problems == 1 ? "" : "s");
+    }
+    return report.problems == 0 ? 0 : 1;
+}
+
+}  // namespace vantil::tool

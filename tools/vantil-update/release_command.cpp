@@ -1,0 +1,278 @@
+// vantil-update release: writes or updates a feed's release document (latest.json) for one
+// version, with an entry per package whose signature is checked before it is published.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "arg_parser.hpp"
+#include "commands.hpp"
+#include "file_io.hpp"
+#include "net/url.hpp"
+#include "output.hpp"
+#include "update/signature/base64.hpp"
+#include "update/feed/json_duplicates.hpp"
+#include "update/signature/minisign_signature.hpp"
+#include "update/signature/package_verifier.hpp"
+#include "update/feed/release_document.hpp"
+#include "update/semantic_version.hpp"
+#include "update/signature/signed_version.hpp"
+
+namespace vantil::tool {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vantil-update release FEED --version V --base-url URL\n"
+    "                             [--nsis FILE] [--msi FILE] [--zip FILE] [--platform KEY=FILE]...\n"
+    "                             [--notes TEXT | --notes-file FILE] [--pubkey TEXT | --pubkey-file FILE]\n"
+    "                             [--force] [--json]\n"
+    "Writes FEED (a latest.json) for version V, or updates it. Each package needs its signature\n"
+    "beside it as FILE.minisig (vantil-update sign); its URL is URL followed by the file's name.\n"
+    "  --nsis FILE           the NSIS installer: entry \"windows-x86_64-nsis\"\n"
+    "  --msi FILE            the Windows Installer package: entry \"windows-x86_64-msi\"\n"
+    "  --zip FILE            a ZIP holding the installer: entry \"windows-x86_64\", what builds of an\n"
+    "                        unknown package kind pick\n"
+    "  --platform KEY=FILE   any other entry\n"
+    "  --notes TEXT, --notes-file FILE  the release notes (kept from FEED when it has this version)\n"
+    "  --pubkey TEXT, --pubkey-file FILE  also verify every package against this public key\n"
+    "  --force               write even when V is not newer than FEED's version\n"
+    "  --json                print one JSON object instead of text\n"
+    "Every signature must name version V. pub_date is the current time. When FEED already holds V,\n"
+    "its other entries are kept; otherwise only the packages given here are listed.\n";
+
+const std::map<std::string, std::string> kKindOptions = {
+    {"--nsis", "windows-x86_64-nsis"},
+    {"--msi", "windows-x86_64-msi"},
+    {"--zip", "windows-x86_64"},
+};
+
+int fail(update::ErrorKind kind, const std::string& message, bool json) {
+    return report_error(update::UpdateError::of(kind, message), json);
+}
+
+std::string now_rfc3339() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date(day);
+    const hh_mm_ss time(now - day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
+                  static_cast<long long>(time.seconds().count()));
+    return text;
+}
+
+// Unreserved characters stay, everything else is percent-encoded: file names hold spaces.
+std::string url_encode_name(std::string_view name) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kDigits[c >> 4];
+            out += kDigits[c & 0xF];
+        }
+    }
+    return out;
+}
+
+struct Package {
+    std::string key;
+    std::filesystem::path file;
+};
+
+}  // namespace
+
+int run_release(const Args& raw_args) {
+    const auto args = parse_args(raw_args, {{"--version", true},
+                                            {"--base-url", true},
+                                            {"--nsis", true},
+                                            {"--msi", true},
+                                            {"--zip", true},
+                                            {"--platform", true, true},
+                                            {"--notes", true},
+                                            {"--notes-file", true},
+                                            {"--pubkey", true},
+                                            {"--pubkey-file", true},
+                                            {"--force"},
+                                            {"--json"},
+                                            {"--help"}});
+    if (!args) return usage_error(args.error(), kUsage);
+    if (args->flag("--help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args->positional().size() != 1) return usage_error("give exactly one FEED file", kUsage);
+    const std::filesystem::path feed_path = args->positional().front();
+    const auto version_text = args->value("--version");
+    if (!version_text) return usage_error("--version is required", kUsage);
+    const auto version = update::SemanticVersion::parse(update::strip_leading_v(*version_text));
+    if (!version) return usage_error("--version: " + version.error(), kUsage);
+    if (args->flag("--notes") && args->flag("--notes-file"))
+        return usage_error("give --notes or --notes-file, not both", kUsage);
+    if (args->flag("--pubkey") && args->flag("--pubkey-file"))
+        return usage_error("give --pubkey or --pubkey-file, not both", kUsage);
+
+    std::vector<Package> packages;
+    for (const auto& [option, key] : kKindOptions) {
+        if (const auto file = args->value(option)) packages.push_back({key, *file});
+    }
+    for (const auto& spec : args->values("--platform")) {
+        const auto eq = spec.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size())
+            return usage_error("--platform needs KEY=FILE, got \"" + spec + "\"", kUsage);
+        packages.push_back({spec.substr(0, eq), spec.substr(eq + 1)});
+    }
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (packages[i].key == packages[j].key)
+                return usage_error("the entry \"" + packages[i].key + "\" is given twice", kUsage);
+        }
+    }
+    if (packages.empty()) return usage_error("give at least one package (--nsis, --msi, --zip or --platform)", kUsage);
+    const auto base_text = args->value("--base-url");
+    if (!base_text) return usage_error("--base-url is required", kUsage);
+    std::string base = *base_text;
+    if (base.back() != '/') base += '/';
+    const auto base_url = net::parse_absolute_url(base);
+    if (!base_url) return usage_error("--base-url: " + base_url.error(), kUsage);
+    const bool json = args->flag("--json");
+    const auto say = [&](const std::string& line) {
+        if (!json) std::fprintf(stderr, "vantil-update: %s\n", line.c_str());
+    };
+    if (base_url->scheme != "https") say("warning: the packages' URLs do not use https");
+
+    std::optional<std::string> pubkey = args->value("--pubkey");
+    if (const auto file = args->value("--pubkey-file")) {
+        const auto bytes = read_whole_file(*file);
+        if (!bytes) return fail(update::ErrorKind::Io, bytes.error(), json);
+        pubkey = update::base64_encode(*bytes);
+    }
+
+    // The existing document, read by the program's own reader: what is there must stay readable.
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    std::optional<update::SemanticVersion> previous;
+    nlohmann::json previous_value;
+    if (std::filesystem::exists(feed_path)) {
+        const auto bytes = read_whole_file(feed_path);
+        if (!bytes) return fail(update::ErrorKind::Io, bytes.error(), json);
+        const auto parsed = update::parse_json_noting_repeats(std::string(bytes->begin(), bytes->end()));
+        if (!parsed)
+            return fail(update::ErrorKind::ReleaseDocument, feed_path.string() + " is not JSON: " + parsed.error(),
+                        json);
+        const auto manifest = update::read_release_document(*parsed);
+        if (!manifest)
+            return fail(update::ErrorKind::ReleaseDocument,
+                        feed_path.string() + " is not a release document: " + manifest.error().text(), json);
+        previous = manifest->version;
+        previous_value = parsed->value;
+        if (!(*version > *previous) && !args->flag("--force"))
+            return fail(update::ErrorKind::ReleaseDocument,
+                        "version " + version->text() + " is not newer than " + previous->text() + " in " +
+                            feed_path.string() + "; give --force to write it anyway",
+                        json);
+    }
+    const bool same_release = previous && *previous == *version;
+
+    // Every package's signature is checked as the program would check it before it is listed.
+    nlohmann::ordered_json entries = nlohmann::ordered_json::object();
+    if (same_release && previous_value.contains("platforms") && previous_value["platforms"].is_object()) {
+        for (const auto& [key, value] : previous_value["platforms"].items()) entries[key] = value;
+    }
+    for (const auto& package : packages) {
+        const auto signature_path = std::filesystem::path(package.file.string() + ".minisig");
+        const auto signature_bytes = read_whole_file(signature_path);
+        if (!signature_bytes)
+            return fail(update::ErrorKind::Io, signature_bytes.error() + " (sign the package first)", json);
+        const std::string signature = update::base64_encode(*signature_bytes);
+        const auto parsed_signature = update::MinisignSignature::decode(signature);
+        if (!parsed_signature) return report_error(parsed_signature.error(), json);
+        const auto signed_version = update::signed_version_field(parsed_signature->trusted_comment);
+        if (!signed_version)
+            return fail(update::ErrorKind::SignedVersionMissing,
+                        signature_path.string() + " names no version; sign it with vantil-update sign", json);
+        if (!update::versions_match(*signed_version, version->text()))
+            return fail(update::ErrorKind::SignedVersionMismatch,
+                        signature_path.string() + " was signed for version " + std::string(*signed_version) + ", not " +
+                            version->text(),
+                        json);
+        if (pubkey) {
+            const auto bytes = map_whole_file(package.file);
+            if (!bytes) return fail(update::ErrorKind::Io, bytes.error(), json);
+            if (const auto verified =
+                    update::PackageVerifier::verify(bytes->bytes(), signature, *pubkey, version->text(), true);
+                !verified)
+                return report_error(verified.error(), json);
+        } else if (!std::filesystem::exists(package.file)) {
+            return fail(update::ErrorKind::Io, "no such package: " + package.file.string(), json);
+        }
+        const auto url = net::parse_absolute_url(base + url_encode_name(package.file.filename().string()));
+        if (!url) return fail(update::ErrorKind::InvalidUrl, url.error(), json);
+        entries[package.key] = {{"url", url->text}, {"signature", signature}};
+        say(package.key + ": " + url->text);
+    }
+
+    // Keys of the existing document that this tool does not manage are kept.
+    document["version"] = version->text();
+    if (const auto notes = args->value("--notes")) {
+        document["notes"] = *notes;
+    } else if (const auto file = args->value("--notes-file")) {
+        const auto bytes = read_whole_file(*file);
+        if (!bytes) return fail(update::ErrorKind::Io, bytes.error(), json);
+        document["notes"] = std::string(bytes->begin(), bytes->end());
+    } else if (same_release && previous_value.contains("notes")) {
+        document["notes"] = previous_value["notes"];
+    } else {
+        document["notes"] = nullptr;
+    }
+    document["pub_date"] = now_rfc3339();
+    document["platforms"] = entries;
+    if (previous_value.is_object()) {
+        for (const auto& [key, value] : previous_value.items()) {
+            if (key == "name" || key == "url" || key == "signature" || document.contains(key)) continue;
+            document[key] = value;
+        }
+    }
+
+    // Read back by the program's reader before it replaces anything.
+    const std::string text = document.dump(2) + "\n";
+    const auto reread = update::parse_json_noting_repeats(text);
+    if (!reread) return fail(update::ErrorKind::ReleaseDocument, reread.error(), json);
+    if (const auto manifest = update::read_release_document(*reread); !manifest)
+        return report_error(manifest.error(), json);
+    const auto temporary = std::filesystem::path(feed_path.string() + ".part");
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    if (auto written = write_whole_file(temporary, bytes); !written)
+        return fail(update::ErrorKind::Io, written.error(), json);
+    std::error_code ec;
+    std::filesystem::rename(temporary, feed_path, ec);
+    if (ec) {
+        std::filesystem::remove(temporary);
+        return fail(update::ErrorKind::Io, "cannot replace " + feed_path.string() + ": " + ec.message(), json);
+    }
+
+    nlohmann::json keys = nlohmann::json::array();
+    for (const auto& [key, value] : entries.items()) keys.push_back(key);
+    if (json) {
+        print_json({{"ok", true},
+                    {"feed", feed_path.string()},
+                    {"version", version->text()},
+                    {"previous_version", previous ? nlohmann::json(previous->text()) : nlohmann::json(nullptr)},
+                    {"pub_date", document["pub_date"]},
+                    {"platforms", keys}});
+    } else {
+        std::printf("wrote %s: version %s%s, %zu entries\n", feed_path.string().c_str(), version->text().c_str(),
+                    previous ? (" (was " + previous->text() + ")").c_str() : "", entries.size());
+    }
+    return 0;
+}
+
+}  // namespace vantil::tool
