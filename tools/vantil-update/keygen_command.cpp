@@ -5,6 +5,7 @@
 #include <string>
 
 #include "arg_parser.hpp"
+#include "arguments.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
 #include "minisign_keys.hpp"
@@ -52,14 +53,14 @@ int run_keygen(const Args& raw_args) {
         return usage_error("--unencrypted and --password-file exclude each other", kUsage);
     const bool json = args->flag("--json");
     const bool force = args->flag("--force");
-    const std::filesystem::path public_path = args->value("--public-key").value_or("minisign.pub");
-    const std::filesystem::path secret_path = args->value("--secret-key").value_or("minisign.key");
-    if (std::filesystem::absolute(public_path) == std::filesystem::absolute(secret_path))
+    const std::string public_path = args->value("--public-key").value_or("minisign.pub");
+    const std::string secret_path = args->value("--secret-key").value_or("minisign.key");
+    if (std::filesystem::absolute(argument_path(public_path)) == std::filesystem::absolute(argument_path(secret_path)))
         return usage_error("the public and the secret key need two different files", kUsage);
     if (!force) {
         for (const auto& path : {public_path, secret_path}) {
-            if (std::filesystem::exists(path))
-                return fail(path.string() + " exists already; give --force to replace it", json);
+            if (std::filesystem::exists(argument_path(path)))
+                return fail(path + " exists already; give --force to replace it", json);
         }
     }
 
@@ -83,7 +84,8 @@ int run_keygen(const Args& raw_args) {
     if (secret_text.empty()) return fail("cannot derive the encryption key from the password (out of memory?)", json);
     const std::string public_text = public_key_file_text(keys);
     // The secret key first: a public key without its secret half would be worse than nothing.
-    if (auto written = write_secret_file(secret_path, secret_text, force); !written) return fail(written.error(), json);
+    if (auto written = write_secret_file(argument_path(secret_path), secret_text, force); !written)
+        return fail(written.error(), json);
     const std::span<const unsigned char> public_bytes(reinterpret_cast<const unsigned char*>(public_text.data()),
                                                       public_text.size());
     if (auto written = write_whole_file(public_path, public_bytes); !written) return fail(written.error(), json);
@@ -93,13 +95,13 @@ int run_keygen(const Args& raw_args) {
     if (json) {
         print_json({{"ok", true},
                     {"key_id", id},
-                    {"public_key_file", public_path.string()},
-                    {"secret_key_file", secret_path.string()},
+                    {"public_key_file", public_path},
+                    {"secret_key_file", secret_path},
                     {"encrypted", password.has_value()},
                     {"pubkey", pubkey}});
     } else {
         std::printf("key id: %s\npublic key: %s\nsecret key: %s (%s)\nVANTIL_UPDATE_PUBKEY: %s\n", id.c_str(),
-                    public_path.string().c_str(), secret_path.string().c_str(),
+                    public_path.c_str(), secret_path.c_str(),
                     password ? "encrypted with the password" : "not encrypted", pubkey.c_str());
     }
     return 0;

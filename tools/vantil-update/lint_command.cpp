@@ -15,16 +15,16 @@
 #include "net/https_client.hpp"
 #include "net/url.hpp"
 #include "output.hpp"
-#include "update/signature/base64.hpp"
 #include "update/feed/json_duplicates.hpp"
-#include "update/signature/minisign_public_key.hpp"
-#include "update/signature/minisign_signature.hpp"
+#include "update/feed/release_document.hpp"
+#include "update/feed/update_feed_client.hpp"
 #include "update/package_downloader.hpp"
 #include "update/package_kind.hpp"
-#include "update/feed/release_document.hpp"
+#include "update/request_options.hpp"
+#include "update/signature/base64.hpp"
+#include "update/signature/minisign_public_key.hpp"
+#include "update/signature/minisign_signature.hpp"
 #include "update/signature/signed_version.hpp"
-#include "update/feed/update_feed_client.hpp"
-#include "update/user_agent.hpp"
 
 namespace vantil::tool {
 namespace {
@@ -48,17 +48,13 @@ struct Source {
     bool offers_nothing = false;  // the feed answered 204
 };
 
-std::expected<Source, std::string> fetch(const std::string& url, const std::string& cacert,
-                                         std::optional<std::chrono::milliseconds> timeout) {
-    net::ClientOptions options;
-    options.user_agent = std::string(update::kUpdaterUserAgent);
-    options.trust_anchor = cacert;
-    options.timeout = timeout;
+std::expected<Source, std::string> fetch(const std::string& url, const update::RequestOptions& request) {
+    const auto options = update::https_client_options(request);
     auto client = net::HttpsClient::create(options);
     if (!client) return std::unexpected(client.error());
     std::string body;
     const auto head = client->get(
-        url, {{"Accept", "application/json"}}, [](const net::ResponseHead&) { return true; },
+        url, update::request_headers(request, "application/json"), [](const net::ResponseHead&) { return true; },
         [&](std::span<const unsigned char> chunk) {
             body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
             return true;
@@ -143,6 +139,12 @@ int run_lint(const Args& raw_args) {
         pubkey = update::base64_encode(*bytes);
     }
     const auto key = update::MinisignPublicKey::decode(pubkey);
+    // Asked as the shipped program asks: its User-Agent, Accept and TLS checks.
+    update::RequestOptions request;
+    request.timeout = timeout;
+    request.extra_trust_anchor = args->value("--cacert").value_or("");
+    update::UpdateSettings settings;
+    settings.pubkey = pubkey;
     if (!key) return report_error(key.error(), report.json);
 
     // A URL is asked as the program asks its endpoint; anything else is a file.
@@ -156,7 +158,7 @@ int run_lint(const Args& raw_args) {
         report.problem(out, "the program refuses feed endpoints that do not use https");
     std::expected<Source, std::string> source;
     if (remote) {
-        source = fetch(url->text, args->value("--cacert").value_or(""), timeout);
+        source = fetch(url->text, request);
     } else {
         const auto bytes = read_whole_file(where);
         if (bytes) {
@@ -261,10 +263,8 @@ int run_lint(const Args& raw_args) {
             offer.version = version;
             offer.download_url = entry.url;
             offer.signature = entry.signature;
-            offer.settings.pubkey = pubkey;
-            offer.timeout = timeout;
-            offer.extra_trust_anchor = args->value("--cacert").value_or("");
-            const auto package = update::PackageDownloader::download(offer, {}, {});
+            offer.request = request;
+            const auto package = update::PackageDownloader::download(offer, settings, {}, {});
             if (package) {
                 item["downloaded"] = {{"ok", true}, {"bytes", package->size()}};
                 report.line("  downloaded " + std::to_string(package->size()) + " bytes, verified");

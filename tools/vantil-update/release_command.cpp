@@ -9,16 +9,18 @@
 #include <nlohmann/json.hpp>
 
 #include "arg_parser.hpp"
+#include "arguments.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
+#include "file_name.hpp"
 #include "net/url.hpp"
 #include "output.hpp"
-#include "update/signature/base64.hpp"
 #include "update/feed/json_duplicates.hpp"
-#include "update/signature/minisign_signature.hpp"
-#include "update/signature/package_verifier.hpp"
 #include "update/feed/release_document.hpp"
 #include "update/semantic_version.hpp"
+#include "update/signature/base64.hpp"
+#include "update/signature/minisign_signature.hpp"
+#include "update/signature/package_verifier.hpp"
 #include "update/signature/signed_version.hpp"
 
 namespace vantil::tool {
@@ -86,7 +88,7 @@ std::string url_encode_name(std::string_view name) {
 
 struct Package {
     std::string key;
-    std::filesystem::path file;
+    std::string file;
 };
 
 }  // namespace
@@ -111,7 +113,7 @@ int run_release(const Args& raw_args) {
         return 0;
     }
     if (args->positional().size() != 1) return usage_error("give exactly one FEED file", kUsage);
-    const std::filesystem::path feed_path = args->positional().front();
+    const std::string feed_path = args->positional().front();
     const auto version_text = args->value("--version");
     if (!version_text) return usage_error("--version is required", kUsage);
     const auto version = update::SemanticVersion::parse(update::strip_leading_v(*version_text));
@@ -161,23 +163,22 @@ int run_release(const Args& raw_args) {
     nlohmann::ordered_json document = nlohmann::ordered_json::object();
     std::optional<update::SemanticVersion> previous;
     nlohmann::json previous_value;
-    if (std::filesystem::exists(feed_path)) {
+    if (std::filesystem::exists(argument_path(feed_path))) {
         const auto bytes = read_whole_file(feed_path);
         if (!bytes) return fail(update::ErrorKind::Io, bytes.error(), json);
         const auto parsed = update::parse_json_noting_repeats(std::string(bytes->begin(), bytes->end()));
         if (!parsed)
-            return fail(update::ErrorKind::ReleaseDocument, feed_path.string() + " is not JSON: " + parsed.error(),
-                        json);
+            return fail(update::ErrorKind::ReleaseDocument, feed_path + " is not JSON: " + parsed.error(), json);
         const auto manifest = update::read_release_document(*parsed);
         if (!manifest)
             return fail(update::ErrorKind::ReleaseDocument,
-                        feed_path.string() + " is not a release document: " + manifest.error().text(), json);
+                        feed_path + " is not a release document: " + manifest.error().text(), json);
         previous = manifest->version;
         previous_value = parsed->value;
         if (!(*version > *previous) && !args->flag("--force"))
             return fail(update::ErrorKind::ReleaseDocument,
-                        "version " + version->text() + " is not newer than " + previous->text() + " in " +
-                            feed_path.string() + "; give --force to write it anyway",
+                        "version " + version->text() + " is not newer than " + previous->text() + " in " + feed_path +
+                            "; give --force to write it anyway",
                         json);
     }
     const bool same_release = previous && *previous == *version;
@@ -188,7 +189,7 @@ int run_release(const Args& raw_args) {
         for (const auto& [key, value] : previous_value["platforms"].items()) entries[key] = value;
     }
     for (const auto& package : packages) {
-        const auto signature_path = std::filesystem::path(package.file.string() + ".minisig");
+        const std::string signature_path = package.file + ".minisig";
         const auto signature_bytes = read_whole_file(signature_path);
         if (!signature_bytes)
             return fail(update::ErrorKind::Io, signature_bytes.error() + " (sign the package first)", json);
@@ -198,12 +199,12 @@ int run_release(const Args& raw_args) {
         const auto signed_version = update::signed_version_field(parsed_signature->trusted_comment);
         if (!signed_version)
             return fail(update::ErrorKind::SignedVersionMissing,
-                        signature_path.string() + " names no version; sign it with vantil-update sign", json);
+                        signature_path + " names no version; sign it with vantil-update sign", json);
         if (!update::versions_match(*signed_version, version->text()))
-            return fail(update::ErrorKind::SignedVersionMismatch,
-                        signature_path.string() + " was signed for version " + std::string(*signed_version) + ", not " +
-                            version->text(),
-                        json);
+            return fail(
+                update::ErrorKind::SignedVersionMismatch,
+                signature_path + " was signed for version " + std::string(*signed_version) + ", not " + version->text(),
+                json);
         if (pubkey) {
             const auto bytes = map_whole_file(package.file);
             if (!bytes) return fail(update::ErrorKind::Io, bytes.error(), json);
@@ -211,10 +212,10 @@ int run_release(const Args& raw_args) {
                     update::PackageVerifier::verify(bytes->bytes(), signature, *pubkey, version->text(), true);
                 !verified)
                 return report_error(verified.error(), json);
-        } else if (!std::filesystem::exists(package.file)) {
-            return fail(update::ErrorKind::Io, "no such package: " + package.file.string(), json);
+        } else if (!std::filesystem::exists(argument_path(package.file))) {
+            return fail(update::ErrorKind::Io, "no such package: " + package.file, json);
         }
-        const auto url = net::parse_absolute_url(base + url_encode_name(package.file.filename().string()));
+        const auto url = net::parse_absolute_url(base + url_encode_name(utf8_file_name(package.file)));
         if (!url) return fail(update::ErrorKind::InvalidUrl, url.error(), json);
         entries[package.key] = {{"url", url->text}, {"signature", signature}};
         say(package.key + ": " + url->text);
@@ -248,28 +249,29 @@ int run_release(const Args& raw_args) {
     if (!reread) return fail(update::ErrorKind::ReleaseDocument, reread.error(), json);
     if (const auto manifest = update::read_release_document(*reread); !manifest)
         return report_error(manifest.error(), json);
-    const auto temporary = std::filesystem::path(feed_path.string() + ".part");
+    const std::string temporary = feed_path + ".part";
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     if (auto written = write_whole_file(temporary, bytes); !written)
         return fail(update::ErrorKind::Io, written.error(), json);
     std::error_code ec;
-    std::filesystem::rename(temporary, feed_path, ec);
+    std::filesystem::rename(argument_path(temporary), argument_path(feed_path), ec);
     if (ec) {
-        std::filesystem::remove(temporary);
-        return fail(update::ErrorKind::Io, "cannot replace " + feed_path.string() + ": " + ec.message(), json);
+        const std::string why = ec.message();
+        std::filesystem::remove(argument_path(temporary), ec);
+        return fail(update::ErrorKind::Io, "cannot replace " + feed_path + ": " + why, json);
     }
 
     nlohmann::json keys = nlohmann::json::array();
     for (const auto& [key, value] : entries.items()) keys.push_back(key);
     if (json) {
         print_json({{"ok", true},
-                    {"feed", feed_path.string()},
+                    {"feed", feed_path},
                     {"version", version->text()},
                     {"previous_version", previous ? nlohmann::json(previous->text()) : nlohmann::json(nullptr)},
                     {"pub_date", document["pub_date"]},
                     {"platforms", keys}});
     } else {
-        std::printf("wrote %s: version %s%s, %zu entries\n", feed_path.string().c_str(), version->text().c_str(),
+        std::printf("wrote %s: version %s%s, %zu entries\n", feed_path.c_str(), version->text().c_str(),
                     previous ? (" (was " + previous->text() + ")").c_str() : "", entries.size());
     }
     return 0;

@@ -6,16 +6,18 @@
 #include <string>
 
 #include "arg_parser.hpp"
+#include "arguments.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
+#include "file_name.hpp"
 #include "minisign_keys.hpp"
 #include "minisign_signer.hpp"
 #include "output.hpp"
 #include "password.hpp"
+#include "update/semantic_version.hpp"
 #include "update/signature/base64.hpp"
 #include "update/signature/blake2b.hpp"
 #include "update/signature/package_verifier.hpp"
-#include "update/semantic_version.hpp"
 
 namespace vantil::tool {
 namespace {
@@ -67,12 +69,12 @@ int run_sign(const Args& raw_args) {
     const std::string comment = args->value("--comment").value_or("signature from vantil-update secret key");
     if (comment.find_first_of("\r\n") != std::string::npos) return usage_error("--comment must be one line", kUsage);
     const bool json = args->flag("--json");
-    const std::filesystem::path package_path = args->positional().front();
-    const std::filesystem::path output = args->value("--output").value_or(package_path.string() + ".minisig");
+    const std::string package_path = args->positional().front();
+    const std::string output = args->value("--output").value_or(package_path + ".minisig");
 
     // The file name goes into a TAB-separated signed comment: a TAB or line break in it could
     // forge a field (a "version:" ahead of the real one) or break the signature file.
-    const std::string file_name = package_path.filename().string();
+    const std::string file_name = utf8_file_name(package_path);
     if (file_name.find_first_of("\t\r\n") != std::string::npos)
         return fail("the package's file name holds a TAB or a line break; rename it first", json);
 
@@ -111,14 +113,14 @@ int run_sign(const Args& raw_args) {
 
     if (json) {
         print_json({{"ok", true},
-                    {"signature_file", output.string()},
+                    {"signature_file", output},
                     {"key_id", key_id_hex(keys->key_id)},
                     {"version", version->text()},
                     {"trusted_comment", trusted},
                     {"signature", signature_text}});
     } else {
         std::printf("signature: %s\nkey id: %s\ntrusted comment: %s\nsignature text (the feed's \"signature\"): %s\n",
-                    output.string().c_str(), key_id_hex(keys->key_id).c_str(), trusted.c_str(), signature_text.c_str());
+                    output.c_str(), key_id_hex(keys->key_id).c_str(), trusted.c_str(), signature_text.c_str());
     }
     return 0;
 }
