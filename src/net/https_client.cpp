@@ -1,7 +1,11 @@
 #include "net/https_client.hpp"
 
 #include <array>
+#include <climits>
+#include <cstdlib>
 
+#include "net/excerpt.hpp"
+#include "net/system_proxy.hpp"
 #include "net/url.hpp"
 
 namespace vantil::net {
@@ -21,6 +25,31 @@ std::string describe(CURLcode code, const char* detail) {
     return text;
 }
 
+// Quoted outside input: without credentials, and short.
+std::string quoted(std::string_view url) {
+    return "`" + excerpt(redact_url(url)) + "`";
+}
+
+// The user-name-and-password part of a URL text, if any.
+std::string_view userinfo(std::string_view url) {
+    const auto separator = url.find("://");
+    const std::size_t start = separator == std::string_view::npos ? 0 : separator + 3;
+    const auto end = std::min(url.find_first_of("/?#", start), url.size());
+    const auto at = url.substr(start, end - start).rfind('@');
+    return at == std::string_view::npos ? std::string_view() : url.substr(start, at);
+}
+
+// libcurl's own texts name hosts, not credentials; this keeps it so should one ever quote them.
+std::string without_credentials(std::string text, std::initializer_list<std::string_view> urls) {
+    for (const auto url : urls) {
+        const auto secret = userinfo(url);
+        if (secret.empty()) continue;
+        for (auto pos = text.find(secret); pos != std::string::npos; pos = text.find(secret, pos + 3))
+            text.replace(pos, secret.size(), "***");
+    }
+    return text;
+}
+
 bool proxy_scheme_supported(std::string_view scheme) {
     if (scheme == "http" || scheme == "socks4" || scheme == "socks4a" || scheme == "socks5" || scheme == "socks5h")
         return true;
@@ -31,6 +60,19 @@ bool proxy_scheme_supported(std::string_view scheme) {
     return false;
 }
 
+// The proxy variables libcurl itself reads for a URL of this scheme, first one set wins.
+std::optional<std::string> environment_proxy(std::string_view scheme) {
+    static constexpr const char* kHttps[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+    static constexpr const char* kHttp[] = {"http_proxy", "all_proxy", "ALL_PROXY"};
+    const std::span<const char* const> names =
+        scheme == "https" ? std::span<const char* const>(kHttps) : std::span<const char* const>(kHttp);
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return std::string(value);
+    }
+    return std::nullopt;
+}
+
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
@@ -38,50 +80,88 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+std::string size_text(std::uint64_t bytes) {
+    if (bytes >= (std::uint64_t{1} << 30) && bytes % (std::uint64_t{1} << 30) == 0)
+        return std::to_string(bytes >> 30) + " GiB";
+    if (bytes >= (std::uint64_t{1} << 20) && bytes % (std::uint64_t{1} << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 struct Transfer {
+    Transfer(const HttpsClient::OnHead* on_head, const HttpsClient::OnBody* on_body, CURL* handle,
+             const std::optional<BodyLimit>* limit)
+        : on_head(on_head), on_body(on_body), handle(handle), limit(limit) {}
     const HttpsClient::OnHead* on_head;
     const HttpsClient::OnBody* on_body;
     CURL* handle;
+    const std::optional<BodyLimit>* limit;
     ResponseHead head;
     bool head_seen = false;
     bool final_head_complete = false;  // the last response's head has ended; its body may follow
-    bool has_location = false;
+    std::string location;              // of the current response, as sent
+    std::string followed_location;     // of the last redirect libcurl was asked to follow
+    bool chunked = false;
     bool stopped = false;
+    std::uint64_t received = 0;
+    std::string limit_error;
 
-    // Called on the first body byte or after the transfer: the head is then the final one.
+    // Called at the end of the final head, or after the transfer when none ended.
     bool deliver_head() {
         if (head_seen) return !stopped;
         head_seen = true;
         long status = 0;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         head.status = status;
-        if (*on_head && !(*on_head)(head)) stopped = true;
-        return !stopped;
+        if (*on_head && !(*on_head)(head)) {
+            stopped = true;
+            return false;
+        }
+        // A body the caller wants is refused before it is read when its announced length alone
+        // passes the limit (a chunked body's length is told by its chunks only).
+        curl_off_t announced = -1;
+        if (*limit && !chunked &&
+            curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced >= 0 &&
+            static_cast<std::uint64_t>(announced) > (*limit)->bytes) {
+            limit_error = "the " + (*limit)->what + " announces " + std::to_string(announced) +
+                          " bytes, more than the limit of " + size_text((*limit)->bytes);
+            return false;
+        }
+        return true;
     }
 };
 
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::string_view line(data, size * count);
+    if (t->head_seen) return line.size();  // trailers after a chunked body
     // Every response (redirects, proxy CONNECT replies, 1xx) starts with a status line; only the
     // headers of the last one are kept.
     if (line.starts_with("HTTP/")) {
         t->head.headers.clear();
-        t->has_location = false;
+        t->location.clear();
+        t->chunked = false;
         return line.size();
     }
     if (line == "\r\n" || line == "\n") {
         // A head that libcurl neither follows (a redirect) nor skips (1xx) is the final one.
         long status = 0;
         curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 200 && !(status >= 300 && status <= 399 && t->has_location)) t->final_head_complete = true;
+        if (status >= 300 && status <= 399 && !t->location.empty()) {
+            t->followed_location = t->location;
+        } else if (status >= 200) {
+            t->final_head_complete = true;
+            if (!t->deliver_head()) return 0;
+        }
         return line.size();
     }
     const auto colon = line.find(':');
     if (colon != std::string_view::npos && colon > 0) {
-        if (header_name_equals(line.substr(0, colon), "Location")) t->has_location = true;
-        t->head.headers.push_back(
-            Header{std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1)))});
+        const auto name = line.substr(0, colon);
+        const auto value = trim(line.substr(colon + 1));
+        if (header_name_equals(name, "Location")) t->location = std::string(value);
+        if (header_name_equals(name, "Transfer-Encoding")) t->chunked = true;
+        t->head.headers.push_back(Header{std::string(name), std::string(value)});
     }
     return line.size();
 }
@@ -90,6 +170,11 @@ size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     if (!t->deliver_head()) return CURL_WRITEFUNC_ERROR;
+    t->received += length;
+    if (*t->limit && t->received > (*t->limit)->bytes) {
+        t->limit_error = "the " + (*t->limit)->what + " is longer than the limit of " + size_text((*t->limit)->bytes);
+        return CURL_WRITEFUNC_ERROR;
+    }
     if (*t->on_body && !(*t->on_body)(std::span(reinterpret_cast<const unsigned char*>(data), length))) {
         t->stopped = true;
         return CURL_WRITEFUNC_ERROR;
@@ -97,7 +182,31 @@ size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
+// libcurl takes its time-outs as a long number of milliseconds (32 bits on Windows), where zero
+// means none: a set time-out is at least 1 ms and at most what a long holds.
+long as_curl_ms(std::chrono::milliseconds duration) {
+    if (duration.count() < 1) return 1;
+    if (duration.count() > LONG_MAX) return LONG_MAX;
+    return static_cast<long>(duration.count());
+}
+
 }  // namespace
+
+std::string describe(const ProxyUse& proxy) {
+    switch (proxy.source) {
+        case ProxyUse::Source::None:
+            return "no proxy";
+        case ProxyUse::Source::Disabled:
+            return "no proxy (switched off)";
+        case ProxyUse::Source::Explicit:
+            return "proxy " + proxy.url + " (given)";
+        case ProxyUse::Source::Environment:
+            return "proxy " + proxy.url + " (from the environment, unless NO_PROXY exempts the host)";
+        case ProxyUse::Source::System:
+            return "proxy " + proxy.url + " (from the system's Internet settings)";
+    }
+    return "no proxy";
+}
 
 std::optional<std::string_view> find_header(const HeaderList& headers, std::string_view name) {
     for (const auto& h : headers) {
@@ -112,15 +221,25 @@ std::expected<HttpsClient, std::string> HttpsClient::create(const ClientOptions&
     if (!handle) return std::unexpected(std::string("the HTTPS client could not be created"));
     if (options.proxy && !options.no_proxy) {
         const auto parsed = parse_absolute_url(*options.proxy);
-        if (!parsed) return std::unexpected("invalid proxy URL " + *options.proxy + ": " + parsed.error());
+        if (!parsed)
+            return std::unexpected("invalid proxy URL " + quoted(*options.proxy) + ": " +
+                                   without_credentials(parsed.error(), {*options.proxy}));
         if (!proxy_scheme_supported(parsed->scheme))
-            return std::unexpected("unsupported proxy scheme `" + parsed->scheme + "` in " + *options.proxy);
+            return std::unexpected("unsupported proxy scheme `" + excerpt(parsed->scheme) + "` in " +
+                                   quoted(*options.proxy));
     }
     return HttpsClient(std::move(handle), options);
 }
 
 std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url, const HeaderList& headers,
                                                           const OnHead& on_head, const OnBody& on_body) {
+    const auto target = parse_absolute_url(url);
+    if (!target)
+        return std::unexpected("invalid URL " + quoted(url) + ": " + without_credentials(target.error(), {url}));
+    if (options_.https_only && target->scheme != "https")
+        return std::unexpected("refused " + quoted(url) +
+                               ": only https is allowed unless insecure transport is switched on");
+
     CURL* h = handle_.get();
     curl_easy_reset(h);
     std::array<char, CURL_ERROR_SIZE> error{};
@@ -130,7 +249,7 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
         const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
         if (!header_lines.append(line.c_str())) return std::unexpected(std::string("out of memory"));
     }
-    Transfer transfer{&on_head, &on_body, h, {}, false, false};
+    Transfer transfer(&on_head, &on_body, h, &options_.body_limit);
 
     bool ok = true;
     const auto set = [&](CURLoption option, auto value) {
@@ -140,8 +259,9 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
     set(CURLOPT_URL, url.c_str());
     set(CURLOPT_HTTPGET, 1L);
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_PROTOCOLS_STR, options_.https_only ? "https" : "http,https");
+    // Redirects stay on https, so headers and the user's requests never go out in clear.
+    set(CURLOPT_REDIR_PROTOCOLS_STR, options_.https_only ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
     set(CURLOPT_USERAGENT, options_.user_agent.c_str());
@@ -151,13 +271,36 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
     set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
     set(CURLOPT_WRITEFUNCTION, &on_body_bytes);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-    if (options_.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout->count()));
+    if (options_.timeout) set(CURLOPT_TIMEOUT_MS, as_curl_ms(*options_.timeout));
+    set(CURLOPT_CONNECTTIMEOUT_MS, as_curl_ms(options_.connect_timeout));
+    set(CURLOPT_LOW_SPEED_LIMIT, options_.low_speed.bytes_per_second);
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.low_speed.stretch.count()));
+
+    std::string proxy;
     if (options_.no_proxy) {
         // An empty proxy alone would still let libcurl read the proxy variables of the environment.
+        proxy_used_ = {ProxyUse::Source::Disabled, {}};
         set(CURLOPT_PROXY, "");
         set(CURLOPT_NOPROXY, "*");
     } else if (options_.proxy) {
-        set(CURLOPT_PROXY, options_.proxy->c_str());
+        // A given proxy carries every request: the environment's NO_PROXY list does not apply.
+        proxy = *options_.proxy;
+        proxy_used_ = {ProxyUse::Source::Explicit, excerpt(redact_url(proxy))};
+        set(CURLOPT_PROXY, proxy.c_str());
+        set(CURLOPT_NOPROXY, "");
+    } else if (const auto from_environment = environment_proxy(target->scheme)) {
+        proxy_used_ = {ProxyUse::Source::Environment, excerpt(redact_url(*from_environment))};
+    } else if (const auto system = read_system_proxy_settings()) {
+        if (auto picked = pick_system_proxy(*system, target->scheme, target->host)) {
+            proxy = std::move(*picked);
+            proxy_used_ = {ProxyUse::Source::System, excerpt(redact_url(proxy))};
+            set(CURLOPT_PROXY, proxy.c_str());
+            set(CURLOPT_NOPROXY, "");
+        } else {
+            proxy_used_ = {ProxyUse::Source::None, {}};
+        }
+    } else {
+        proxy_used_ = {ProxyUse::Source::None, {}};
     }
     if (options_.accept_invalid_certs) set(CURLOPT_SSL_VERIFYPEER, 0L);
     if (options_.accept_invalid_hostnames) set(CURLOPT_SSL_VERIFYHOST, 0L);
@@ -165,13 +308,25 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
     if (!ok) return std::unexpected(std::string("the HTTPS client refused its settings"));
 
     const CURLcode rc = curl_easy_perform(h);
+    if (!transfer.limit_error.empty()) return std::unexpected(transfer.limit_error);
     if (transfer.stopped) return transfer.head;
     if (rc != CURLE_OK) {
         // The callers tell a failed request from a body that broke off after its head.
         if (transfer.final_head_complete) transfer.deliver_head();
-        return std::unexpected(describe(rc, error.data()));
+        if (!transfer.limit_error.empty()) return std::unexpected(transfer.limit_error);
+        std::string text = describe(rc, error.data());
+        if (rc == CURLE_UNSUPPORTED_PROTOCOL && !transfer.followed_location.empty())
+            text = "refused a redirect to " + quoted(transfer.followed_location) +
+                   ": redirects must stay on https unless insecure transport is switched on";
+        long connect_code = 0;
+        if (!proxy_used_.url.empty() && curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code) == CURLE_OK &&
+            connect_code >= 300)
+            text = "the proxy " + proxy_used_.url + " refused the tunnel with status " + std::to_string(connect_code) +
+                   " (" + text + ")";
+        return std::unexpected(without_credentials(std::move(text), {url, proxy}));
     }
     transfer.deliver_head();
+    if (!transfer.limit_error.empty()) return std::unexpected(transfer.limit_error);
     return transfer.head;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/curl_handles.hpp"
+#include "net/excerpt.hpp"
 
 namespace vantil::net {
 namespace {
@@ -43,10 +44,7 @@ std::expected<std::string, std::string> get_part(CURLU* url, CURLUPart part) {
     return std::string(owned.get());
 }
 
-}  // namespace
-
-std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text) {
-    if (!starts_with_scheme(text)) return std::unexpected(std::string("relative URL without a base"));
+std::expected<ParsedUrl, std::string> read_once(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return std::unexpected(std::string("URL contains a NUL byte"));
     if (!curl_ready()) return std::unexpected(std::string("the URL parser could not be initialised"));
     CurlUrl url(curl_url());
@@ -72,7 +70,38 @@ std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text) 
     }
     auto scheme = get_part(url.get(), CURLUPART_SCHEME);
     if (!scheme) return std::unexpected(scheme.error());
-    return ParsedUrl{std::move(*full), std::move(*scheme)};
+    // A URL without a host (file:///x) has none to report.
+    auto host = get_part(url.get(), CURLUPART_HOST);
+    return ParsedUrl{std::move(*full), std::move(*scheme), host ? std::move(*host) : std::string()};
+}
+
+}  // namespace
+
+std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text) {
+    if (!starts_with_scheme(text)) return std::unexpected(std::string("relative URL without a base"));
+    if (text.size() > kMaxUrlLength)
+        return std::unexpected("URL too long: " + std::to_string(text.size()) + " bytes (the limit is " +
+                               std::to_string(kMaxUrlLength) + ")");
+    auto first = read_once(text);
+    if (!first) return first;
+    // The text is what travels on (settings, offers, requests), so it must mean the same when it
+    // is read again: libcurl decodes escapes in a host once, and the decoded form may spell an
+    // address, a control byte or nothing usable at all.
+    const auto again = read_once(first->text);
+    if (!again) return std::unexpected(again.error());
+    if (again->text != first->text)
+        return std::unexpected("URL reads differently when read again: `" + excerpt(redact_url(first->text)) +
+                               "` reads as `" + excerpt(redact_url(again->text)) + "`");
+    return first;
+}
+
+std::string redact_url(std::string_view text) {
+    const auto separator = text.find("://");
+    const std::size_t start = separator == std::string_view::npos ? 0 : separator + 3;
+    const auto end = std::min(text.find_first_of("/?#", start), text.size());
+    const auto at = text.substr(start, end - start).rfind('@');
+    if (at == std::string_view::npos) return std::string(text);
+    return std::string(text.substr(0, start)) + "***" + std::string(text.substr(start + at));
 }
 
 }  // namespace vantil::net

@@ -1,18 +1,29 @@
 #pragma once
 // Absolute URLs, parsed and normalised by libcurl's URL API.
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
 
 namespace vantil::net {
 
+// Far beyond what servers take in a request line (a few KiB to 64 KiB) and any signed download
+// link, so that only a hostile text is refused; longer ones would never make a usable request.
+inline constexpr std::size_t kMaxUrlLength = 16 * 1024;
+
 struct ParsedUrl {
     std::string text;    // normalised text form; braces in the path are stored as %7B and %7D
     std::string scheme;  // lower case
+    std::string host;    // as the parser stores it (IPv6 literals in brackets); empty for none
 };
 
-// A failure carries the parser's message, e.g. "relative URL without a base".
+// A failure carries the parser's message, e.g. "relative URL without a base". The text form of
+// an accepted URL parses again to itself: a URL whose text would mean something else when read
+// again (a host spelt with escapes that decode to digits or control bytes) is refused here.
 [[nodiscard]] std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text);
+
+// The URL text with its user name and password (if any) replaced by "***", for messages.
+[[nodiscard]] std::string redact_url(std::string_view text);
 
 }  // namespace vantil::net

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "update/transfer_limits.hpp"
+
 namespace vantil::update {
 namespace {
 
-// Far beyond any package that fits in a desktop's memory, and free: reserving address space
-// takes no memory. Systems that limit address space get the largest size they allow.
-constexpr std::size_t kLargestReservation = std::size_t{64} << 30;
+// Room for the largest package the download accepts; reserving address space takes no memory.
+// Systems that limit address space get the largest size they allow.
+constexpr std::size_t kLargestReservation = kMaxPackageBytes;
 constexpr std::size_t kSmallestReservation = std::size_t{1} << 30;
 // Committing in large steps keeps system calls rare; uncommitted pages cost nothing.
 constexpr std::size_t kCommitStep = std::size_t{8} << 20;

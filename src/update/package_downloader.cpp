@@ -9,6 +9,7 @@
 #include "update/request_options.hpp"
 #include "update/signature/minisign_signature.hpp"
 #include "update/signature/package_verifier.hpp"
+#include "update/transfer_limits.hpp"
 
 namespace vantil::update {
 namespace {
@@ -46,7 +47,9 @@ std::string status_with_reason(long status) {
 Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, const UpdateSettings& settings,
                                                   OnChunk on_chunk, OnFinish on_finish) {
     const net::HeaderList headers = request_headers(offer.request, "application/octet-stream");
-    auto client = net::HttpsClient::create(https_client_options(offer.request));
+    net::ClientOptions options = https_client_options(offer.request);
+    options.body_limit = net::BodyLimit{kMaxPackageBytes, "package"};
+    auto client = net::HttpsClient::create(options);
     if (!client) return fail(ErrorKind::Http, client.error());
 
     auto buffer = PackageBuffer::create();

@@ -10,6 +10,7 @@ net::ClientOptions https_client_options(const RequestOptions& request) {
         .no_proxy = request.no_proxy,
         .accept_invalid_certs = request.accept_invalid_certs,
         .accept_invalid_hostnames = request.accept_invalid_hostnames,
+        .https_only = !request.insecure_transport,
         .trust_anchor = request.extra_trust_anchor,
     };
 }

@@ -22,6 +22,9 @@ struct RequestOptions {
     bool no_proxy = false;
     bool accept_invalid_certs = false;      // dangerousAcceptInvalidCerts
     bool accept_invalid_hostnames = false;  // dangerousAcceptInvalidHostnames
+    // dangerousInsecureTransportProtocol: without it every request and redirect stays on https
+    // (the signature protects the package bytes, not the headers or the user's privacy).
+    bool insecure_transport = false;
     // Demo and test builds only: one more trusted CA (PEM file); empty in the product.
     std::string extra_trust_anchor{};
 };

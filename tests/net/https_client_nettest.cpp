@@ -113,7 +113,10 @@ TEST(HttpsClient, BodyCutMidStreamIsAnError) {
 }
 
 TEST(HttpsClient, StopAfterTheHeadSkipsTheBody) {
-    auto client = HttpsClient::create({"ua", {}, {}, false, false, false, test::test_ca()});
+    ClientOptions options;
+    options.user_agent = "ua";
+    options.trust_anchor = test::test_ca();
+    auto client = HttpsClient::create(options);
     ASSERT_TRUE(client);
     bool body_seen = false;
     const auto head = client->get(

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -174,7 +175,8 @@ int run_check(const Args& args) {
         }
         if (used != timeout->size() || !(seconds > 0) || seconds > 86400.0 * 365)
             return usage_error("--timeout needs a positive number of seconds", kUsage);
-        options.timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0 + 0.5));
+        // Rounded up: a time-out below a millisecond still ends the request.
+        options.timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000.0)));
     }
     options.proxy = a.value("--proxy");
     options.no_proxy = a.flag("--no-proxy");

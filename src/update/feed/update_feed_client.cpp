@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "net/excerpt.hpp"
 #include "net/https_client.hpp"
 #include "net/url.hpp"
 #include "os/executable_path.hpp"
 #include "update/feed/json_duplicates.hpp"
 #include "update/feed/release_document.hpp"
+#include "update/transfer_limits.hpp"
 
 namespace vantil::update {
 namespace {
@@ -67,6 +69,7 @@ Result<UpdateFeedClient> UpdateFeedClient::create(FeedClientOptions options) {
         .no_proxy = options.no_proxy,
         .accept_invalid_certs = settings.dangerous_accept_invalid_certs,
         .accept_invalid_hostnames = settings.dangerous_accept_invalid_hostnames,
+        .insecure_transport = settings.dangerous_insecure_transport_protocol,
         .extra_trust_anchor = std::move(options.extra_trust_anchor),
     };
 
@@ -102,7 +105,8 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
     const std::string kind_name(package_kind_name(kind));
     const std::string version_text = encode_version_for_url(current_version_.text());
 
-    const net::ClientOptions client_options = https_client_options(request_);
+    net::ClientOptions client_options = https_client_options(request_);
+    client_options.body_limit = net::BodyLimit{kMaxFeedReplyBytes, "feed reply"};
 
     std::optional<UpdateError> last_error;
     std::optional<UpdateManifest> release;
@@ -127,11 +131,18 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
 
         std::string body;
         bool reading_body = false;
+        std::string unasked_encoding;
         const auto head = client->get(
             parsed_url->text, headers,
             [&](const net::ResponseHead& h) {
                 // Only a release reply needs its body.
                 reading_body = is_success(h.status) && h.status != 204;
+                // No encoding is asked for, so an encoded body would only fail as JSON at byte 1.
+                if (const auto encoding = net::find_header(h.headers, "Content-Encoding");
+                    reading_body && encoding && !net::header_name_equals(*encoding, "identity")) {
+                    unasked_encoding = net::excerpt(*encoding, 64);
+                    return false;
+                }
                 return reading_body;
             },
             [&](std::span<const unsigned char> chunk) {
@@ -145,6 +156,9 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
             continue;
         }
         tell("status " + std::to_string(head->status));
+        if (!unasked_encoding.empty())
+            return fail(ErrorKind::Http, "the feed reply is in the content encoding `" + unasked_encoding +
+                                             "`, which was not asked for");
         if (head->status == 204) {
             tell("no update offered (204)");
             return std::nullopt;

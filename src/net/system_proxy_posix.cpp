@@ -1,0 +1,10 @@
+#include "net/system_proxy.hpp"
+
+namespace vantil::net {
+
+// The environment's proxy variables are the settings here, and libcurl reads them itself.
+std::optional<SystemProxySettings> read_system_proxy_settings() {
+    return std::nullopt;
+}
+
+}  // namespace vantil::net
