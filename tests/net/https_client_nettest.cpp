@@ -186,6 +186,140 @@ TEST(HttpsClient, RefusedProxyUrlsFailAtCreation) {
     }
 }
 
+TEST(HttpsClient, ExplicitProxyCarriesTheRequestWhateverNoProxySays) {
+    for (const char* no_proxy : {"NO_PROXY=*", "NO_PROXY=feed.proxy.test,127.0.0.1"}) {
+        SCOPED_TRACE(no_proxy);
+        set_env_proxy("http://127.0.0.1:1");
+        putenv(const_cast<char*>(no_proxy));
+        ClientOptions options;
+        options.proxy = proxy_url();
+        const auto got = fetch(proxied_url(), options);
+        ASSERT_TRUE(got.head) << got.head.error();
+        EXPECT_EQ(got.head->status, 200);
+    }
+    set_env_proxy("");
+}
+
+TEST(HttpsClient, ProxyRefusalNamesTheProxyAndItsStatus) {
+    // The test proxy tunnels only to feed.proxy.test and 127.0.0.1.
+    ClientOptions options;
+    options.user_agent = "ua";
+    options.proxy = proxy_url();
+    options.trust_anchor = test::test_ca();
+    auto client = HttpsClient::create(options);
+    ASSERT_TRUE(client);
+    const auto head = client->get(https_url("/status/200"), {}, {}, {});
+    ASSERT_FALSE(head);
+    EXPECT_NE(head.error().find("proxy " + proxy_url()), std::string::npos) << head.error();
+    EXPECT_NE(head.error().find("403"), std::string::npos) << head.error();
+    EXPECT_EQ(client->proxy_used().source, ProxyUse::Source::Explicit);
+    EXPECT_EQ(client->proxy_used().url, proxy_url());
+}
+
+TEST(HttpsClient, CredentialsNeverAppearInMessages) {
+    const std::string secret = "s3cr3t-pass";
+    const std::string with_credentials = "http://user:" + secret + "@127.0.0.1:1";
+    const std::string cases[][2] = {
+        {with_credentials, https_url("/status/200")},                               // proxy nobody answers on
+        {"http://user:" + secret + "@exa mple:1", https_url("/status/200")},        // proxy URL refused
+        {"", "https://user:" + secret + "@127.0.0.1:1/latest.json"},                  // endpoint unreachable
+        {"", "https://user:" + secret + "@ex%7Fample/latest.json"},                   // endpoint refused
+        {"", "http://user:" + secret + "@127.0.0.1:1/latest.json"},                   // not https
+    };
+    for (const auto& [proxy, url] : cases) {
+        SCOPED_TRACE(url + " via " + proxy);
+        ClientOptions options;
+        if (!proxy.empty()) options.proxy = proxy;
+        const auto got = fetch(url, options);
+        ASSERT_FALSE(got.head);
+        EXPECT_EQ(got.head.error().find(secret), std::string::npos) << got.head.error();
+    }
+}
+
+TEST(HttpsClient, RedirectsStayOnHttpsUnlessInsecureTransportIsOn) {
+    const std::string plain = "http://127.0.0.1:" + std::to_string(feed_server().plain) + "/status/200";
+    const std::string away = https_url("/goto/" + test::b64url(plain));
+    const auto refused = fetch(away);
+    ASSERT_FALSE(refused.head);
+    EXPECT_EQ(refused.head.error(), "refused a redirect to `" + plain +
+                                        "`: redirects must stay on https unless insecure transport is switched on");
+    const auto direct = fetch(plain);
+    ASSERT_FALSE(direct.head);
+    EXPECT_NE(direct.head.error().find("only https"), std::string::npos) << direct.head.error();
+
+    ClientOptions insecure;
+    insecure.https_only = false;
+    for (const auto& url : {away, plain}) {
+        SCOPED_TRACE(url);
+        const auto got = fetch(url, insecure);
+        ASSERT_TRUE(got.head) << got.head.error();
+        EXPECT_EQ(got.head->status, 200);
+    }
+    // Absolute and relative redirects between https URLs are followed as before.
+    const auto secure = fetch(https_url("/goto/" + test::b64url(https_url("/redirect/2/status/200"))));
+    ASSERT_TRUE(secure.head) << secure.head.error();
+    EXPECT_EQ(secure.head->status, 200);
+}
+
+struct HostileCase {
+    const char* name;
+    std::string url;
+    const char* error_part;  // part of the expected description
+};
+
+TEST(HttpsClient, SilentStalledAndTricklingServersCostABoundedTime) {
+    ClientOptions options;
+    options.connect_timeout = std::chrono::milliseconds(1500);
+    options.low_speed = {1024, std::chrono::seconds(2)};
+    const HostileCase cases[] = {
+        {"never answers the TLS handshake", "https://127.0.0.1:" + std::to_string(feed_server().mute) + "/", "imeout"},
+        {"no head", https_url("/stallhead"), "too slow"},
+        {"body stalls", https_url("/stall"), "too slow"},
+        {"a byte every 200 ms", https_url("/trickle/200"), "too slow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = fetch(c.url, options);
+        ASSERT_FALSE(got.head);
+        EXPECT_NE(got.head.error().find(c.error_part), std::string::npos) << got.head.error();
+    }
+}
+
+TEST(HttpsClient, TimeOutThatRoundsToZeroStillLimits) {
+    ClientOptions options;
+    options.timeout = std::chrono::milliseconds(0);
+    const auto got = fetch(https_url("/slow/1500/status/200"), options);
+    ASSERT_FALSE(got.head);
+    EXPECT_NE(got.head.error().find("imeout"), std::string::npos) << got.head.error();
+}
+
+TEST(HttpsClient, BodyLimitRefusesAnnouncedAndStreamedExcess) {
+    ClientOptions options;
+    options.body_limit = BodyLimit{100 * 1024, "test reply"};
+    const HostileCase cases[] = {
+        {"endless chunks", https_url("/endless"), "the test reply is longer than the limit of 102400 bytes"},
+        {"endless, announced", https_url("/endless?length=1000000000"),
+         "the test reply announces 1000000000 bytes, more than the limit of 102400 bytes"},
+        {"announced, then silence", https_url("/announce/5000000000"),
+         "the test reply announces 5000000000 bytes, more than the limit of 102400 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = fetch(c.url, options);
+        ASSERT_FALSE(got.head);
+        EXPECT_EQ(got.head.error(), c.error_part);
+        EXPECT_LE(got.body.size(), 100u * 1024);
+    }
+    options.body_limit = BodyLimit{std::uint64_t{4} << 30, "package"};
+    EXPECT_EQ(fetch(https_url("/announce/5000000000"), options).head.error(),
+              "the package announces 5000000000 bytes, more than the limit of 4 GiB");
+    // A body up to the limit, and a stop after the head, are no error.
+    options.body_limit = BodyLimit{8, "test reply"};
+    const auto exact = fetch(https_url(test::json_path(R"({"ok":1})")), options);
+    ASSERT_TRUE(exact.head) << exact.head.error();
+    EXPECT_EQ(exact.body, R"({"ok":1})");
+}
+
 TEST(HttpsClient, UnreachableServerGivesTheClientsDescription) {
     const auto got = fetch("https://127.0.0.1:1/");
     ASSERT_FALSE(got.head);

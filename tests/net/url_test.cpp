@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "net/excerpt.hpp"
 #include "net/url.hpp"
 
 namespace vantil::net {
@@ -26,6 +27,18 @@ TEST(ParseAbsoluteUrl, NormalisesOrRefuses) {
         {"https://", nullptr, nullptr},
         {"https://h:99999/", nullptr, nullptr},
         {"https://h/a b", nullptr, nullptr},
+        // Texts whose normal form would read as another URL, or not at all, the next time.
+        {"https://ex%7Fample.com/", nullptr, nullptr},
+        {"https://%31%32%33/", nullptr, "URL reads differently when read again: `https://123/` reads as "
+                                        "`https://0.0.0.123/`"},
+        {"https://%30x7f.1/", nullptr, nullptr},
+        {"https://12%2E34/", nullptr, nullptr},
+        {"file:///", nullptr, nullptr},
+        // Numeric hosts that are already in their final form are kept.
+        {"https://127.1/", "https://127.0.0.1/", "https"},
+        {"https://[::1]:8443/x", "https://[::1]:8443/x", "https"},
+        {"file:///etc/hosts", "file:///etc/hosts", "file"},
+        {"https://user:secret@h/", "https://user:secret@h/", "https"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -41,6 +54,51 @@ TEST(ParseAbsoluteUrl, NormalisesOrRefuses) {
                 EXPECT_EQ(parsed.error(), c.scheme_or_error);
             }
         }
+    }
+}
+
+TEST(ParseAbsoluteUrl, EveryAcceptedTextReadsBackAsItself) {
+    for (const char* input : {"https://example.com", "HTTPS://Feed.Example:443/a/../b?q=%7B#f", "https://127.1/",
+                              "https://ex%C3%A9mple.com/", "http://[::1]/", "https://h/a%0Ab", "ftp://u@h/x"}) {
+        SCOPED_TRACE(input);
+        const auto first = parse_absolute_url(input);
+        ASSERT_TRUE(first) << first.error();
+        const auto second = parse_absolute_url(first->text);
+        ASSERT_TRUE(second) << second.error();
+        EXPECT_EQ(second->text, first->text);
+    }
+}
+
+TEST(ParseAbsoluteUrl, RefusesOverLongTextsWithTheirLength) {
+    const std::string path(kMaxUrlLength, 'a');
+    const auto refused = parse_absolute_url("https://h/" + path);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "URL too long: " + std::to_string(path.size() + 10) + " bytes (the limit is " +
+                                   std::to_string(kMaxUrlLength) + ")");
+    EXPECT_TRUE(parse_absolute_url("https://h/" + path.substr(10)));
+}
+
+TEST(Excerpt, CutsLongTextsAtACharacterBoundary) {
+    EXPECT_EQ(excerpt("short"), "short");
+    EXPECT_EQ(excerpt(std::string(kMaxQuoted, 'a')), std::string(kMaxQuoted, 'a'));
+    EXPECT_EQ(excerpt(std::string(5000, 'a')), std::string(kMaxQuoted, 'a') + "... (5000 bytes)");
+    // "é" is two bytes; a cut between them steps back before the character.
+    EXPECT_EQ(excerpt("ab\xc3\xa9" "cd", 3), "ab... (6 bytes)");
+    EXPECT_EQ(excerpt("ab\xc3\xa9" "cd", 4), "ab\xc3\xa9" "... (6 bytes)");
+}
+
+TEST(RedactUrl, HidesUserAndPasswordOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://user:secret@proxy:3128", "http://***@proxy:3128"},
+        {"https://token@h/path@x?y=@", "https://***@h/path@x?y=@"},
+        {"user:secret@proxy:3128", "***@proxy:3128"},
+        {"https://h/a@b", "https://h/a@b"},
+        {"https://a:b@c@h/", "https://***@h/"},
+        {"", ""},
+    };
+    for (const auto& [input, redacted] : cases) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(redact_url(input), redacted);
     }
 }
 

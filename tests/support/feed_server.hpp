@@ -12,6 +12,7 @@ struct FeedServerPorts {
     int otherca = 0;    // an unrelated CA
     int plain = 0;      // plain HTTP
     int proxy = 0;      // CONNECT proxy
+    int mute = 0;       // accepts connections, never answers
 };
 
 // Read once from the fixtures folder; throws when the server is not running.

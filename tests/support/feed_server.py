@@ -11,6 +11,7 @@ Listeners on 127.0.0.1 (ports written to FIXTURES/feed-server.json):
     otherca    TLS, certificate for 127.0.0.1 by an unrelated CA
     plain      plain HTTP
     proxy      an HTTP CONNECT proxy; "feed.proxy.test" is reached only through it
+    mute       accepts connections and never says a word (no TLS handshake, no reply)
 
 Replies are scripted by the path, so every case of a test names what it wants:
     /json/B64            200, application/json, the body B64 (URL-safe Base64, no padding)
@@ -23,11 +24,20 @@ Replies are scripted by the path, so every case of a test names what it wants:
     /headonly            200 announcing 100 bytes, then the connection ends
     /cut/FILE            announces FILE's length, sends half of it and closes
     /echo/ANY            200, a release 9.9.9 whose "notes" are the request target as received
+    /goto/B64?status=C   C (default 302) with the Location B64 (any URL, e.g. plain http)
+    /endless?length=N    200, bytes without end; announced as N bytes, or chunked without length
+    /announce/N          200 announcing N bytes, then a long silence
+    /stallhead           reads the request, then a long silence before any head
+    /trickle/MS          200 announcing a gigabyte, then one byte every MS milliseconds
+    /nested/DEPTH/REPEATS   a release document whose key "x" holds objects nested DEPTH deep,
+                         each repeating the key "k" REPEATS times
+    /encoded             a release document in the gzip content encoding, which nobody asked for
     /pkg/FILE?status=CODE&cl=VARIANT   a file of FIXTURES/feed; VARIANT: exact (default),
                          plus, spaced, short, long, negative (framed by the length or the end of
                          the connection), missing, chunked, overflow (framed by chunks)
 """
 import base64
+import gzip
 import http.server
 import json
 import os
@@ -125,6 +135,51 @@ class Handler(http.server.BaseHTTPRequestHandler):
             package = "https://%s/pkg/app.exe" % self.headers.get("Host", "localhost")
             doc = {"version": "9.9.9", "notes": target, "url": package, "signature": "unused"}
             self.reply(200, json.dumps(doc).encode(), "application/json")
+        elif head == "goto":
+            self.reply(int(query.get("status", "302")), b"", "text/plain", [("Location", b64decode(rest[0]).decode())])
+        elif head == "endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            if "length" in query:
+                self.send_header("Content-Length", query["length"])
+            else:
+                self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            piece = b'{"k": "' + b"x" * 65536
+            while True:
+                if "length" in query:
+                    self.wfile.write(piece)
+                else:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+        elif head == "announce":
+            self.send_response(200)
+            self.send_header("Content-Length", rest[0])
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(20)
+            self.close_connection = True
+        elif head == "stallhead":
+            time.sleep(20)
+            self.close_connection = True
+        elif head == "trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", str(1 << 30))
+            self.end_headers()
+            for _ in range(600):
+                self.wfile.write(b"x")
+                self.wfile.flush()
+                time.sleep(int(rest[0]) / 1000.0)
+            self.close_connection = True
+        elif head == "nested":
+            depth, repeats = int(rest[0]), int(rest[1])
+            level = b'{' + b'"k": 0, ' * repeats + b'"n": '
+            body = (b'{"version": "2.7.0", "url": "https://localhost/pkg/app.exe", "signature": "s", "x": '
+                    + level * depth + b"{}" + b"}" * depth + b"}")
+            self.reply(200, body, "application/json")
+        elif head == "encoded":
+            doc = {"version": "2.7.0", "url": "https://localhost/pkg/app.exe", "signature": "s"}
+            self.reply(200, gzip.compress(json.dumps(doc).encode()), "application/json",
+                       [("Content-Encoding", "gzip")])
         elif head == "pkg":
             self.serve_package(rest[0], int(query.get("status", "200")), query.get("cl", "exact"))
         else:
@@ -239,6 +294,17 @@ class ProxyHandler(socketserver.BaseRequestHandler):
             upstream.close()
 
 
+class MuteHandler(socketserver.BaseRequestHandler):
+    def handle(self):
+        # Holds the connection open without a word until the client gives up.
+        self.request.settimeout(60)
+        try:
+            while self.request.recv(4096):
+                pass
+        except OSError:
+            pass
+
+
 class ProxyServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -258,6 +324,7 @@ def serve(fixtures):
         "otherca": Server(fixtures, tls_context(fixtures, "other")),
         "plain": Server(fixtures, None),
         "proxy": ProxyServer(("127.0.0.1", 0), ProxyHandler),
+        "mute": ProxyServer(("127.0.0.1", 0), MuteHandler),
     }
     for server in servers.values():
         threading.Thread(target=server.serve_forever, daemon=True).start()
