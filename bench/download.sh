@@ -19,7 +19,7 @@ server_pid=
 cleanup() { [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
-"$here/../tests/support/fixtures/tls-ca" "$work" >/dev/null
+"$here/../tests/support/make-throwaway-pki" "$work/tls" >/dev/null
 mkdir -p "$work/www"
 cd "$work/www"
 head -c $((size_mib * 1024 * 1024)) /dev/urandom > package.bin

@@ -25,7 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 log="$work/requests.log"
-python3 "$root/demo/feed_server.py" --root "$work/www" --cert "$work/pki/server.pem" --key "$work/pki/server.key" \
+python3 "$root/tests/support/feed_server.py" site --root "$work/www" --cert "$work/pki/server.pem" --key "$work/pki/server.key" \
   --port "$port" --log "$log" --log-times &
 pids+=($!)
 exec {fd}<> <(:)

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$dir/pki" "$dir/www"
 mkdir -p "$dir/pki" "$dir/www/downloads"
 
-"$here/../scripts/make-throwaway-pki" "$dir/pki"
+"$here/../tests/support/make-throwaway-pki" "$dir/pki"
 
 cp "$here/hosted/index.html" "$dir/www/index.html"
 # A stand-in for the next release's installer, signed for version 2.7.0.

@@ -1,10 +1,16 @@
 #include "net/http_status.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace vantil::net {
+
+bool is_success(long status) {
+    return status >= 200 && status <= 299;
+}
 
 std::optional<std::string_view> reason_phrase(long status) {
     static constexpr std::pair<long, std::string_view> kPhrases[] = {
@@ -75,6 +81,30 @@ std::optional<std::string_view> reason_phrase(long status) {
                                  [status](const auto& entry) { return entry.first == status; });
     if (it == std::end(kPhrases)) return std::nullopt;
     return it->second;
+}
+
+std::string status_with_reason(long status) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%03ld", status);
+    const auto phrase = reason_phrase(status);
+    return std::string(code) + " " + std::string(phrase ? *phrase : "<unknown status code>");
+}
+
+std::optional<std::uint64_t> parse_content_length(std::string_view value) {
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!(byte == '\t' || (byte >= 0x20 && byte < 0x7F))) return std::nullopt;
+    }
+    if (value.starts_with('+')) value.remove_prefix(1);
+    if (value.empty()) return std::nullopt;
+    std::uint64_t total = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (total > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+        total = total * 10 + digit;
+    }
+    return total;
 }
 
 }  // namespace vantil::net

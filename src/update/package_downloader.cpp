@@ -1,8 +1,5 @@
 #include "update/package_downloader.hpp"
 
-#include <cstdio>
-#include <limits>
-
 #include "net/http_status.hpp"
 #include "net/https_client.hpp"
 #include "update/package_digest.hpp"
@@ -12,38 +9,6 @@
 #include "update/transfer_limits.hpp"
 
 namespace vantil::update {
-namespace {
-
-bool is_success(long status) {
-    return status >= 200 && status <= 299;
-}
-
-}  // namespace
-
-std::optional<std::uint64_t> parse_content_length(std::string_view value) {
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (!(byte == '\t' || (byte >= 0x20 && byte < 0x7F))) return std::nullopt;
-    }
-    if (value.starts_with('+')) value.remove_prefix(1);
-    if (value.empty()) return std::nullopt;
-    std::uint64_t total = 0;
-    for (const char c : value) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (total > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-        total = total * 10 + digit;
-    }
-    return total;
-}
-
-std::string status_with_reason(long status) {
-    char code[16];
-    std::snprintf(code, sizeof code, "%03ld", status);
-    const auto phrase = net::reason_phrase(status);
-    return std::string(code) + " " + std::string(phrase ? *phrase : "<unknown status code>");
-}
-
 Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, const UpdateSettings& settings,
                                                   OnChunk on_chunk, OnFinish on_finish) {
     const net::HeaderList headers = request_headers(offer.request, "application/octet-stream");
@@ -65,9 +30,9 @@ Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, cons
     const auto head = client->get(
         offer.download_url, headers,
         [&](const net::ResponseHead& h) {
-            if (!is_success(h.status)) return false;
+            if (!net::is_success(h.status)) return false;
             if (const auto length = net::find_header(h.headers, "Content-Length"))
-                total = parse_content_length(*length);
+                total = net::parse_content_length(*length);
             return true;
         },
         [&](std::span<const unsigned char> chunk) {
@@ -78,8 +43,9 @@ Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, cons
         });
     if (!append_error.empty()) return fail(ErrorKind::Http, append_error);
     if (!head) return fail(ErrorKind::Http, head.error());
-    if (!is_success(head->status))
-        return fail(ErrorKind::Network, "Download request failed with status: " + status_with_reason(head->status));
+    if (!net::is_success(head->status))
+        return fail(ErrorKind::Network,
+                    "Download request failed with status: " + net::status_with_reason(head->status));
 
     if (on_finish) on_finish();
     std::optional<Blake2b512Digest> package_digest;

@@ -24,11 +24,4 @@ struct PackageDownloader {
                                           OnFinish on_finish);
 };
 
-// The announced total: visible ASCII (TAB allowed), an unsigned 64-bit decimal with at most one
-// leading "+"; anything else gives none.
-[[nodiscard]] std::optional<std::uint64_t> parse_content_length(std::string_view value);
-
-// "404 Not Found"; "<unknown status code>" in place of the phrase for a code without one.
-[[nodiscard]] std::string status_with_reason(long status);
-
 }  // namespace vantil::update

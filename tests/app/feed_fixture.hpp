@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/scratch_dir.hpp"
+#include "support/test_paths.hpp"
+#include "update/signature/base64.hpp"
 
 namespace vantil::test {
 
@@ -27,33 +30,6 @@ inline int run_shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-inline std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// A fresh folder, removed at the end.
-class ScratchDir {
-  public:
-    explicit ScratchDir(const std::string& tag) {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        // Below the build folder, not TMPDIR: tests point TMPDIR elsewhere to see what is written.
-        path_ = std::filesystem::path(VANTIL_TEST_PKI).parent_path() / "app-scratch" /
-                ("vantil-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(stamp));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 class FeedServer {
   public:
     // port 0: any free port.
@@ -62,7 +38,7 @@ class FeedServer {
         pid_ = fork();
         if (pid_ == 0) {
             const std::string port_text = std::to_string(port);
-            execlp("python3", "python3", VANTIL_TEST_FEED_SERVER, "--root", root().c_str(), "--cert",
+            execlp("python3", "python3", VANTIL_TEST_FEED_SERVER, "site", "--root", root().c_str(), "--cert",
                    pki("server.pem").c_str(), "--key", pki("server.key").c_str(), "--port", port_text.c_str(),
                    "--port-file", (dir_.path() / "port").c_str(), "--log", log_path().c_str(),
                    static_cast<char*>(nullptr));
@@ -102,37 +78,11 @@ class FeedServer {
         EXPECT_EQ(run_shell("minisign -S -s '" + secret_key + "' -m '" + to_sign.string() + "' -x '" + sig.string() +
                             "' -t 'version:" + version + "' >/dev/null"),
                   0);
-        const auto signature = base64(slurp(sig));
+        const auto signature = update::base64_encode(read_file(sig));
         const std::string document = R"({"version": ")" + version + R"(", "notes": "test", "platforms": {)" +
                                      R"("windows-x86_64": {"url": ")" + origin() + R"(downloads/studio-setup.exe", )" +
                                      R"("signature": ")" + signature + R"("}}})";
         std::ofstream(root() / "downloads" / "latest.json") << document;
-    }
-
-    static std::string base64(const std::string& bytes) {
-        static constexpr char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string out;
-        std::size_t i = 0;
-        for (; i + 2 < bytes.size(); i += 3) {
-            const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                               (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                               static_cast<unsigned char>(bytes[i + 2]);
-            for (int s : {18, 12, 6, 0}) out += table[(v >> s) & 63];
-        }
-        if (i + 1 == bytes.size()) {
-            const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-            out += table[(v >> 18) & 63];
-            out += table[(v >> 12) & 63];
-            out += "==";
-        } else if (i + 2 == bytes.size()) {
-            const unsigned v =
-                (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-            out += table[(v >> 18) & 63];
-            out += table[(v >> 12) & 63];
-            out += table[(v >> 6) & 63];
-            out += '=';
-        }
-        return out;
     }
 
   private:

@@ -17,7 +17,7 @@
 namespace {
 
 using namespace vantil;
-using test::slurp;
+using test::read_text;
 
 std::string capture(const std::string& command) {
     std::string out;
@@ -76,8 +76,8 @@ class Studio {
         if (!code_) exited(std::chrono::seconds(seconds));
         return code_;
     }
-    [[nodiscard]] std::string out() const { return slurp(dir_.path() / "stdout"); }
-    [[nodiscard]] std::string err() const { return slurp(dir_.path() / "stderr"); }
+    [[nodiscard]] std::string out() const { return read_text(dir_.path() / "stdout"); }
+    [[nodiscard]] std::string err() const { return read_text(dir_.path() / "stderr"); }
     [[nodiscard]] bool tmp_empty() const { return std::filesystem::is_empty(tmp_); }
 
   private:

@@ -9,7 +9,7 @@ set(_app_tests "${CMAKE_CURRENT_LIST_DIR}")
 # public half is compiled into the feed test build, so it must exist at configure time.
 set(VANTIL_TEST_PKI "${CMAKE_BINARY_DIR}/tests/app-pki")
 if(NOT EXISTS "${VANTIL_TEST_PKI}/minisign.pub.b64")
-  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/make-throwaway-pki" "${VANTIL_TEST_PKI}" RESULT_VARIABLE _pki_rc)
+  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/tests/support/make-throwaway-pki" "${VANTIL_TEST_PKI}" RESULT_VARIABLE _pki_rc)
   if(NOT _pki_rc EQUAL 0)
     message(FATAL_ERROR "could not make the test CA and key (openssl, minisign)")
   endif()
@@ -37,7 +37,7 @@ vantil_module(close_window EXECUTABLE SOURCES "${_app_tests}/close_window.cpp" D
 
 set(_defs
   VANTIL_TEST_PKI="${VANTIL_TEST_PKI}"
-  VANTIL_TEST_FEED_SERVER="${PROJECT_SOURCE_DIR}/demo/feed_server.py"
+  VANTIL_TEST_FEED_SERVER="${PROJECT_SOURCE_DIR}/tests/support/feed_server.py"
   VANTIL_TEST_FEED_PORT=${_port}
   VANTIL_TEST_CLOSE_WINDOW="$<TARGET_FILE:close_window>"
   VANTIL_TEST_STUDIO_PROBE="$<TARGET_FILE:studio_probe>"

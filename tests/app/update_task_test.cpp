@@ -28,7 +28,7 @@ update::UpdateTaskContext context_for(const std::string& origin, Probe& probe, b
     c.settings = [origin]() -> std::optional<std::pair<update::UpdateSettings, update::UpdaterOptions>> {
         update::UpdateSettings s;
         s.endpoints = {origin + "downloads/latest.json"};
-        s.pubkey = test::slurp(test::pki("minisign.pub.b64"));
+        s.pubkey = test::read_text(test::pki("minisign.pub.b64"));
         while (!s.pubkey.empty() && (s.pubkey.back() == '\n')) s.pubkey.pop_back();
         s.windows = update::WindowsSettings{};
         return std::pair(s, update::UpdaterOptions{});

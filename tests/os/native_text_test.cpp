@@ -62,6 +62,31 @@ TEST(NativeText, IllFormedUtf8BecomesReplacementCharacters) {
     }
 }
 
+TEST(Utf8Check, AcceptsWellFormedAndRefusesMalformedSequences) {
+    const struct {
+        std::string_view text;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain ASCII\t\r\n", true},
+        {"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf", true},
+        {"\xed\x9f\xbf", true},       // U+D7FF, just below the surrogates
+        {"\xff", false},              // never a lead byte
+        {"\x80", false},              // continuation without a lead
+        {"\xc3", false},              // truncated
+        {"\xe2\x82", false},          // truncated
+        {"\xc0\xaf", false},          // overlong "/"
+        {"\xc1\xbf", false},          // overlong
+        {"\xe0\x80\xaf", false},      // overlong
+        {"\xf0\x8f\xbf\xbf", false},  // overlong
+        {"\xed\xa0\x80", false},      // surrogate U+D800
+        {"\xf4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xf5\x80\x80\x80", false},
+        {"\xc3\x28", false},  // bad continuation
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
+}
+
 TEST(NativeText, NativeRoundTrip) {
     const std::string text = "Vantil Studio \xC3\xA9 \xF0\x9F\x98\x80";
     EXPECT_EQ(native_to_utf8(utf8_to_native(text)), text);

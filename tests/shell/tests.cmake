@@ -19,5 +19,5 @@ add_custom_command(
 if(TARGET gtk_shell_test)
   target_sources(gtk_shell_test PRIVATE "${shell_test_values_SOURCE}" "${_out}/bridge_page.cpp")
   target_compile_definitions(gtk_shell_test PRIVATE
-    VANTIL_TEST_FEED_SERVER="${PROJECT_SOURCE_DIR}/demo/feed_server.py")
+    VANTIL_TEST_FEED_SERVER="${PROJECT_SOURCE_DIR}/tests/support/feed_server.py")
 endif()

@@ -1,10 +1,12 @@
 #include "support/feed_server.hpp"
 
+#include <span>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "support/test_paths.hpp"
+#include "update/signature/base64.hpp"
 
 namespace vantil::test {
 
@@ -18,27 +20,12 @@ const FeedServerPorts& feed_server() {
 }
 
 std::string b64url(std::string_view bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-    } else if (i + 2 == bytes.size()) {
-        const unsigned v =
-            (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
+    std::string out =
+        update::base64_encode(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    while (!out.empty() && out.back() == '=') out.pop_back();
+    for (auto& c : out) {
+        if (c == '+') c = '-';
+        if (c == '/') c = '_';
     }
     return out;
 }

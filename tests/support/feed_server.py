@@ -1,9 +1,20 @@
 #!/usr/bin/env python3
-"""Loopback test servers for the HTTPS client, the feed client and the package download.
+"""The one loopback feed server of the tests, the demo and the benchmarks.
 
-    feed_server.py start FIXTURES   start in the background, wait until ready, return
-    feed_server.py stop FIXTURES    stop the server started by `start`
-    feed_server.py serve FIXTURES   run in the foreground
+    feed_server.py start FIXTURES   start the scripted servers in the background, wait until
+                                    ready, return
+    feed_server.py stop FIXTURES    stop the servers started by `start`
+    feed_server.py serve FIXTURES   run the scripted servers in the foreground
+    feed_server.py site --root DIR [--cert PEM --key KEY] [--port N] [--port-file FILE]
+                        [--log FILE [--log-times]] [--host ADDR]
+                                    serve a folder (below)
+
+Site mode serves the files of DIR over HTTPS (--cert/--key) or plain HTTP, logs every request
+path to --log (with --log-times each line starts with the Unix time in seconds) and writes the
+port it bound to --port-file. A file NAME.status next to NAME (or alone) makes the reply that
+status with no body. The demo (scripts/run), the app and shell tests and bench/window.sh use it.
+
+The scripted servers, for the HTTPS client, the feed client and the package download:
 
 Listeners on 127.0.0.1 (ports written to FIXTURES/feed-server.json):
     main       TLS, certificate for 127.0.0.1/localhost/feed.proxy.test by the test CA
@@ -36,6 +47,7 @@ Replies are scripted by the path, so every case of a test names what it wants:
                          plus, spaced, short, long, negative (framed by the length or the end of
                          the connection), missing, chunked, overflow (framed by chunks)
 """
+import argparse
 import base64
 import gzip
 import http.server
@@ -376,6 +388,79 @@ def stop(fixtures):
     return 0
 
 
+class SiteHandler(http.server.BaseHTTPRequestHandler):
+    """Site mode: the files below the server's root."""
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        options = self.server.options
+        path = self.path.split("?", 1)[0]
+        if options.log:
+            with open(options.log, "a") as f:
+                stamp = "%.6f " % time.time() if options.log_times else ""
+                f.write(stamp + "GET " + path + "\n")
+        root = self.server.root
+        local = os.path.normpath(os.path.join(root, path.lstrip("/")))
+        if local != root and not local.startswith(root + os.sep):
+            return self.reply(404, b"")
+        if os.path.isdir(local):
+            local = os.path.join(local, "index.html")
+        if os.path.exists(local + ".status"):
+            with open(local + ".status") as f:
+                return self.reply(int(f.read().strip()), b"")
+        if not os.path.isfile(local):
+            return self.reply(404, b"not found")
+        with open(local, "rb") as f:
+            body = f.read()
+        kind = "application/json" if local.endswith(".json") else (
+            "text/html; charset=utf-8" if local.endswith(".html") else "application/octet-stream")
+        self.reply(200, body, kind)
+
+    def reply(self, status, body, kind="text/plain"):
+        self.send_response(status)
+        if status != 204:
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if status != 204:
+            self.wfile.write(body)
+
+
+def site(argv):
+    ap = argparse.ArgumentParser(prog="feed_server.py site")
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--cert")
+    ap.add_argument("--key")
+    ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--port-file")
+    ap.add_argument("--log")
+    ap.add_argument("--log-times", action="store_true")
+    ap.add_argument("--host", default="127.0.0.1")
+    options = ap.parse_args(argv)
+    server = http.server.ThreadingHTTPServer((options.host, options.port), SiteHandler)
+    server.options = options
+    server.root = os.path.abspath(options.root)
+    if options.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(options.cert, options.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    if options.port_file:
+        tmp = options.port_file + ".tmp"
+        with open(tmp, "w") as f:
+            f.write(str(server.server_address[1]))
+        os.rename(tmp, options.port_file)
+    server.serve_forever()
+    return 0
+
+
 if __name__ == "__main__":
-    command, fixtures = sys.argv[1], sys.argv[2]
+    command = sys.argv[1] if len(sys.argv) > 1 else ""
+    if command == "site":
+        sys.exit(site(sys.argv[2:]))
+    if command not in ("start", "stop", "serve") or len(sys.argv) != 3:
+        sys.exit(__doc__)
+    fixtures = sys.argv[2]
     sys.exit({"start": start, "stop": stop, "serve": lambda d: serve(d) or 0}[command](fixtures))

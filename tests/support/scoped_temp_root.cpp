@@ -1,7 +1,6 @@
 #include "support/scoped_temp_root.hpp"
 
 #include <fstream>
-#include <random>
 
 #include <gtest/gtest.h>
 
@@ -18,15 +17,7 @@ struct ScopedTempRoot::Saved {
     void* state = nullptr;
 };
 
-ScopedTempRoot::ScopedTempRoot() : saved_(new Saved) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
-    for (auto& c : name) {
-        if (c == '/' || c == '\\') c = '_';
-    }
-    std::random_device rd;
-    root_ = build("install-temp/" + name + "-" + std::to_string(rd() % 1000000));
-    std::filesystem::remove_all(root_);
+ScopedTempRoot::ScopedTempRoot() : scratch_("install-temp"), root_(scratch_.path()), saved_(new Saved) {
     temp_ = root_ / "temp";
     sentinel_ = root_ / "sentinel";
     std::filesystem::create_directories(temp_);
@@ -39,8 +30,6 @@ ScopedTempRoot::ScopedTempRoot() : saved_(new Saved) {
 ScopedTempRoot::~ScopedTempRoot() {
     restore_temp_environment(saved_->state);
     delete saved_;
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
 }
 
 std::set<std::filesystem::path> ScopedTempRoot::update_directories() const {

@@ -1,12 +1,14 @@
 #pragma once
-// A fresh folder inside the build tree that stands in for the user's temporary directory for
-// one test: TMPDIR (POSIX) or TMP and TEMP (Windows) point at it until the object goes, and the
-// folder is removed then. Update directories therefore never land in the real temp dir.
+// A fresh scratch folder that stands in for the user's temporary directory for one test:
+// TMPDIR (POSIX) or TMP and TEMP (Windows) point at it until the object goes, and the folder is
+// removed then. Update directories therefore never land in the real temp dir.
 
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+
+#include "support/scratch_dir.hpp"
 
 namespace vantil::test {
 
@@ -31,6 +33,7 @@ class ScopedTempRoot {
     [[nodiscard]] std::map<std::string, std::string> snapshot_outside(const std::filesystem::path& except) const;
 
   private:
+    ScratchDir scratch_;  // removed last, after the environment is restored
     std::filesystem::path root_, temp_, sentinel_;
     struct Saved;
     Saved* saved_;

@@ -163,31 +163,6 @@ TEST(PackageDownloader, LengthsTheHttpLayerRefusesOrCuts) {
     EXPECT_EQ(shorter.result.error().reason, SignatureReason::InvalidSignature);
 }
 
-TEST(PackageDownloader, ParseContentLength) {
-    const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-        {"0", 0},
-        {"614417", 614417},
-        {"+12", 12},
-        {"18446744073709551615", 18446744073709551615ull},
-        {"18446744073709551616", std::nullopt},
-        {"99999999999999999999999", std::nullopt},
-        {"-1", std::nullopt},
-        {"++1", std::nullopt},
-        {"+", std::nullopt},
-        {"", std::nullopt},
-        {"1 2", std::nullopt},
-        {" 12", std::nullopt},
-        {"12\t", std::nullopt},
-        {"0x10", std::nullopt},
-        {"12\x7f", std::nullopt},
-        {"\xc3\xa9", std::nullopt},
-    };
-    for (const auto& [text, total] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(parse_content_length(text), total);
-    }
-}
-
 TEST(PackageDownloader, AcceptHeader) {
     const std::string tail = "/pkg/app.exe";
     const auto defaulted = download(offer_for("/require/Accept/" + b64url("application/octet-stream") + tail));

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "net/excerpt.hpp"
+#include "net/http_status.hpp"
 #include "net/https_client.hpp"
 #include "net/url.hpp"
 #include "os/executable_path.hpp"
@@ -19,10 +20,6 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
         text.replace(pos, from.size(), to);
         pos += to.size();
     }
-}
-
-bool is_success(long status) {
-    return status >= 200 && status <= 299;
 }
 
 }  // namespace
@@ -136,7 +133,7 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
             parsed_url->text, headers,
             [&](const net::ResponseHead& h) {
                 // Only a release reply needs its body.
-                reading_body = is_success(h.status) && h.status != 204;
+                reading_body = net::is_success(h.status) && h.status != 204;
                 // No encoding is asked for, so an encoded body would only fail as JSON at byte 1.
                 if (const auto encoding = net::find_header(h.headers, "Content-Encoding");
                     reading_body && encoding && !net::header_name_equals(*encoding, "identity")) {
@@ -163,7 +160,7 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
             tell("no update offered (204)");
             return std::nullopt;
         }
-        if (!is_success(head->status)) continue;
+        if (!net::is_success(head->status)) continue;
 
         auto parsed = parse_json_noting_repeats(body);
         if (!parsed) return fail(ErrorKind::Http, "error decoding response body: " + parsed.error());

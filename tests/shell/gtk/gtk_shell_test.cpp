@@ -17,6 +17,7 @@
 #include "shell/app_builder.hpp"
 #include "shell/gtk/gtk_backend_access.hpp"
 #include "shell/test_display.hpp"
+#include "support/scratch_dir.hpp"
 
 std::span<const unsigned char> bridge_page_br();
 
@@ -143,9 +144,7 @@ int run_app(manifest::AppManifest manifest, std::function<void(const shell::AppH
 // A plain-HTTP server on loopback for content of a remote origin.
 class RemoteServer {
   public:
-    RemoteServer() {
-        dir_ = std::filesystem::temp_directory_path() / ("vantil-shell-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
+    RemoteServer() : scratch_("shell-remote"), dir_(scratch_.path()) {
         std::ofstream(dir_ / "page.html") << "<!doctype html><title>remote</title><p>remote content</p>";
         // Asks the bridge from inside a frame and tells its parent what it got.
         std::ofstream(dir_ / "frame.html")
@@ -154,7 +153,7 @@ class RemoteServer {
                "</script>";
         pid_ = fork();
         if (pid_ == 0) {
-            execlp("python3", "python3", VANTIL_TEST_FEED_SERVER, "--root", dir_.c_str(), "--port-file",
+            execlp("python3", "python3", VANTIL_TEST_FEED_SERVER, "site", "--root", dir_.c_str(), "--port-file",
                    (dir_ / "port").c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -165,13 +164,13 @@ class RemoteServer {
     ~RemoteServer() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
-        std::filesystem::remove_all(dir_);
     }
     [[nodiscard]] std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
   private:
+    test::ScratchDir scratch_;
     std::filesystem::path dir_;
     pid_t pid_ = -1;
     int port_ = 0;

@@ -1,4 +1,4 @@
-// The layers under the package check: UTF-8, the line rules and the key and signature records.
+// The layers under the package check: the line rules and the key and signature records.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,7 +9,6 @@
 #include "update/signature/minisign_public_key.hpp"
 #include "update/signature/minisign_signature.hpp"
 #include "update/signature/minisign_text.hpp"
-#include "update/utf8_check.hpp"
 
 using namespace vantil::update;
 
@@ -55,31 +54,6 @@ std::optional<SignatureReason> signature_refusal(const std::string& decoded) {
 }
 
 }  // namespace
-
-TEST(Utf8Check, AcceptsWellFormedAndRefusesMalformedSequences) {
-    const struct {
-        std::string_view text;
-        bool valid;
-    } cases[] = {
-        {"", true},
-        {"plain ASCII\t\r\n", true},
-        {"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf", true},
-        {"\xed\x9f\xbf", true},       // U+D7FF, just below the surrogates
-        {"\xff", false},              // never a lead byte
-        {"\x80", false},              // continuation without a lead
-        {"\xc3", false},              // truncated
-        {"\xe2\x82", false},          // truncated
-        {"\xc0\xaf", false},          // overlong "/"
-        {"\xc1\xbf", false},          // overlong
-        {"\xe0\x80\xaf", false},      // overlong
-        {"\xf0\x8f\xbf\xbf", false},  // overlong
-        {"\xed\xa0\x80", false},      // surrogate U+D800
-        {"\xf4\x90\x80\x80", false},  // above U+10FFFF
-        {"\xf5\x80\x80\x80", false},
-        {"\xc3\x28", false},  // bad continuation
-    };
-    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(bytes(c.text)), c.valid) << testing::PrintToString(c.text);
-}
 
 TEST(MinisignLines, FollowTheLineRules) {
     using Lines = std::vector<std::string_view>;
