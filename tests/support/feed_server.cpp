@@ -38,6 +38,10 @@ std::string json_path(std::string_view json_text) {
     return "/json/" + b64url(json_text);
 }
 
+std::string feed_fixture_base64(std::string_view name) {
+    return update::base64_encode(read_file(fixture("feed/" + std::string(name))));
+}
+
 std::string test_ca() {
     return fixture("tls/ca.pem").string();
 }

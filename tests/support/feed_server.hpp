@@ -27,6 +27,10 @@ std::string https_url(std::string_view path, int port = 0);
 // A path that makes the server answer 200 with this JSON text.
 std::string json_path(std::string_view json_text);
 
+// The Base64 text of a file of the feed fixtures (FIXTURES/feed), as the settings and the feed
+// carry keys and signatures.
+std::string feed_fixture_base64(std::string_view name);
+
 // The test CA as a path the code under test opens (a Z: path under Wine).
 std::string test_ca();
 

@@ -6,7 +6,6 @@
 #include "support/feed_server.hpp"
 #include "support/test_paths.hpp"
 #include "support/tool_run.hpp"
-#include "update/signature/base64.hpp"
 
 namespace {
 
@@ -14,16 +13,14 @@ using vantil::test::b64url;
 using vantil::test::https_url;
 using vantil::test::ToolRun;
 
-std::string fixture_base64(const std::string& name) {
-    return vantil::update::base64_encode(vantil::test::read_file(vantil::test::fixture("feed/" + name)));
-}
-
 std::string feed(const std::string& version = "2.7.0", const std::string& key = "windows-x86_64") {
-    const nlohmann::json doc = {
-        {"version", version},
-        {"notes", "Fixes"},
-        {"pub_date", "2026-03-01T10:00:00Z"},
-        {"platforms", {{key, {{"url", https_url("/pkg/app.exe")}, {"signature", fixture_base64("app.exe.minisig")}}}}}};
+    const nlohmann::json doc = {{"version", version},
+                                {"notes", "Fixes"},
+                                {"pub_date", "2026-03-01T10:00:00Z"},
+                                {"platforms",
+                                 {{key,
+                                   {{"url", https_url("/pkg/app.exe")},
+                                    {"signature", vantil::test::feed_fixture_base64("app.exe.minisig")}}}}}};
     return https_url(vantil::test::json_path(doc.dump()));
 }
 
@@ -53,7 +50,7 @@ TEST(CheckCommand, OfferAsJson) {
     EXPECT_EQ(offer["current_version"], "2.6.0");
     EXPECT_EQ(offer["target"], "windows");
     EXPECT_EQ(offer["url"], https_url("/pkg/app.exe"));
-    EXPECT_EQ(offer["signature"], fixture_base64("app.exe.minisig"));
+    EXPECT_EQ(offer["signature"], vantil::test::feed_fixture_base64("app.exe.minisig"));
     EXPECT_EQ(offer["notes"], "Fixes");
     EXPECT_EQ(offer["pub_date"], "2026-03-01T10:00:00Z");
     EXPECT_EQ(offer["platform_key"], "windows-x86_64");
@@ -85,11 +82,12 @@ TEST(CheckCommand, DownloadVerifiesAndWrites) {
 
     // The same key given as text; a wrong key is refused and nothing is written.
     const auto as_text = check({"--endpoint", feed(), "--current-version", "2.6.0", "--download", "--pubkey",
-                                fixture_base64("key.pub"), "--json"});
+                                vantil::test::feed_fixture_base64("key.pub"), "--json"});
     EXPECT_EQ(as_text.exit_code, 0) << as_text.out << as_text.err;
     std::filesystem::remove(output);
-    const auto wrong = check({"--endpoint", feed(), "--current-version", "2.6.0", "--download", "--pubkey",
-                              fixture_base64("app.exe.minisig"), "--output", output.string(), "--json"});
+    const auto wrong =
+        check({"--endpoint", feed(), "--current-version", "2.6.0", "--download", "--pubkey",
+               vantil::test::feed_fixture_base64("app.exe.minisig"), "--output", output.string(), "--json"});
     EXPECT_EQ(wrong.exit_code, 1);
     EXPECT_EQ(json_of(wrong)["ok"], false);
     EXPECT_FALSE(std::filesystem::exists(output));

@@ -5,7 +5,6 @@
 #include "support/feed_server.hpp"
 #include "support/test_paths.hpp"
 #include "update/package_downloader.hpp"
-#include "update/signature/base64.hpp"
 
 namespace vantil::update {
 namespace {
@@ -13,16 +12,12 @@ namespace {
 using test::b64url;
 using test::https_url;
 
-std::string fixture_base64(const std::string& name) {
-    return base64_encode(test::read_file(test::fixture("feed/" + name)));
-}
-
 UpdateOffer offer_for(const std::string& path, const std::string& signed_file = "app.exe") {
     UpdateOffer offer;
     offer.version = "2.7.0";
     offer.current_version = "2.6.0";
     offer.download_url = https_url(path);
-    offer.signature = fixture_base64(signed_file + ".minisig");
+    offer.signature = test::feed_fixture_base64(signed_file + ".minisig");
     offer.request.extra_trust_anchor = test::test_ca();
     return offer;
 }
@@ -30,7 +25,7 @@ UpdateOffer offer_for(const std::string& path, const std::string& signed_file = 
 // The settings whose key signed the fixtures.
 UpdateSettings key_settings() {
     UpdateSettings settings;
-    settings.pubkey = fixture_base64("key.pub");
+    settings.pubkey = test::feed_fixture_base64("key.pub");
     return settings;
 }
 
@@ -85,7 +80,7 @@ TEST(PackageDownloader, BothSignatureFormsCheckTheStreamedBytes) {
     for (const char* signature : {"app.exe.minisig", "app.exe.legacy.minisig"}) {
         SCOPED_TRACE(signature);
         auto offer = offer_for("/pkg/app.exe");
-        offer.signature = fixture_base64(signature);
+        offer.signature = test::feed_fixture_base64(signature);
         const auto seen = download(offer);
         ASSERT_TRUE(seen.result) << seen.result.error().message;
         EXPECT_EQ(*seen.result, app_bytes());

@@ -12,6 +12,7 @@
 #include "arg_parser.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
+#include "net/http_status.hpp"
 #include "net/https_client.hpp"
 #include "net/url.hpp"
 #include "output.hpp"
@@ -61,8 +62,8 @@ std::expected<Source, std::string> fetch(const std::string& url, const update::R
         });
     if (!head) return std::unexpected(head.error());
     if (head->status == 204) return Source{{}, true};
-    if (head->status < 200 || head->status > 299)
-        return std::unexpected("the feed answered " + update::status_with_reason(head->status) +
+    if (!net::is_success(head->status))
+        return std::unexpected("the feed answered " + net::status_with_reason(head->status) +
                                "; the program would try its next endpoint, or give up");
     return Source{std::move(body), false};
 }
