@@ -31,10 +31,8 @@ void run_studio(const manifest::BuildValues& values, const StudioProbe& probe) {
         auto result = manifest::build_app_manifest(values);
         if (!result) {
             // Nothing has been shown yet and nothing needs unwinding: end here.
-            std::fprintf(stderr, "the generated application context failed during creation: %s\n",
-                         result.error().c_str());
+            write_startup_error("the generated application context failed during creation: " + result.error());
             std::fflush(stdout);
-            std::fflush(stderr);
             std::_Exit(failure_exit_code);
         }
         built = std::move(*result);

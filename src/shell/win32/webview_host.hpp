@@ -1,0 +1,49 @@
+#pragma once
+// One web view inside one window: created asynchronously through the runtime's environment,
+// filling the window's client area. Every call and callback happens on the window's thread.
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/win32/webview_failure.hpp"
+
+namespace vantil::shell::win32 {
+
+struct WebViewCallbacks {
+    // The web view cannot be shown (any stage); the window shows the message instead.
+    std::function<void(const WebViewFailure&)> failed;
+    // A request to the local origin: the document for `uri`, or nothing (404).
+    std::function<std::optional<std::vector<unsigned char>>(const std::wstring& uri)> local_request;
+    // A bridge message from the top-level document at `source_uri`; returns the reply text.
+    std::function<std::string(const std::wstring& source_uri, const std::string& message)> bridge_message;
+};
+
+struct WebViewOptions {
+    std::wstring url;               // the first page, opened directly
+    std::wstring local_origin;      // e.g. "http://vantil.localhost"
+    std::wstring user_data_folder;  // under the user's local application data
+    std::string bridge_script;      // added to every document
+    bool zoom_hotkeys = false;
+};
+
+class WebViewHost {
+  public:
+    virtual ~WebViewHost() = default;
+    // The client area changed: the web view follows it.
+    virtual void set_bounds(const RECT& client) = 0;
+    virtual void set_visible(bool visible) = 0;
+    virtual void parent_moved() = 0;
+    // Releases the controller and every object; synchronous. Safe to call twice.
+    virtual void close() = 0;
+};
+
+// Starts creating the web view for `parent`. A failure, now or later, arrives through
+// `callbacks.failed`, never as an exception or a crash.
+std::unique_ptr<WebViewHost> start_webview(HWND parent, WebViewOptions options, WebViewCallbacks callbacks);
+
+}  // namespace vantil::shell::win32

@@ -1,0 +1,428 @@
+// The Windows backend: one Win32 window per window definition, a WebView2 web view inside it,
+// and a message-only window through which other threads reach the main thread.
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "manifest/command_names.hpp"
+#include "os/native_text.hpp"
+#include "shell/app_state.hpp"
+#include "shell/backend.hpp"
+#include "shell/bridge.hpp"
+#include "shell/win32/dpi.hpp"
+#include "shell/win32/user_data_folder.hpp"
+#include "shell/win32/webview_bridge.hpp"
+#include "shell/win32/webview_host.hpp"
+#include "shell/win32/window_icon.hpp"
+#include "shell/window_sizing.hpp"
+
+namespace vantil::shell::win32 {
+
+class Win32Backend;
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"VantilStudioWindow";
+constexpr wchar_t kControlClass[] = L"VantilStudioControl";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kExStyle = 0;
+// Messages to the control window.
+constexpr UINT kExitMessage = WM_APP + 1;     // wParam: the exit code
+constexpr UINT kCleanupMessage = WM_APP + 2;  // releases every window and web view
+constexpr wchar_t kLocalOrigin[] = L"http://vantil.localhost";
+
+std::wstring widen(std::string_view text) {
+    const auto wide = os::utf8_to_utf16(text);
+    return {wide.begin(), wide.end()};
+}
+
+struct WindowEntry {
+    Win32Backend* backend = nullptr;
+    manifest::WindowSpec spec;
+    HWND hwnd = nullptr;
+    HWND message = nullptr;  // the panel that says why there is no web content
+    HFONT font = nullptr;
+    UINT dpi = kBaseDpi;
+    IconHandle big_icon;
+    IconHandle small_icon;
+    std::unique_ptr<WebViewHost> web_view;
+
+    ~WindowEntry() {
+        if (font) DeleteObject(font);
+    }
+};
+
+}  // namespace
+
+class Win32Backend final : public Backend {
+  public:
+    Win32Backend(ShellOptions options, std::string key) : options_(std::move(options)), key_(std::move(key)) {}
+
+    std::expected<void, std::string> start(const AppHandle& app) override {
+        main_thread_ = GetCurrentThreadId();
+        request_dpi_awareness();
+        // Every web view object is single-threaded and answers through this thread's loop.
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (FAILED(com) && com != RPC_E_CHANGED_MODE) return std::unexpected(std::string("COM could not start"));
+        app_.emplace(app);
+        instance_ = GetModuleHandleW(nullptr);
+
+        WNDCLASSEXW window_class{};
+        window_class.cbSize = sizeof window_class;
+        window_class.style = CS_HREDRAW | CS_VREDRAW;
+        window_class.lpfnWndProc = &Win32Backend::window_proc;
+        window_class.hInstance = instance_;
+        window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        window_class.lpszClassName = kWindowClass;
+        class_icon_ = module_icon(GetSystemMetrics(SM_CXICON));
+        class_small_icon_ = module_icon(GetSystemMetrics(SM_CXSMICON));
+        window_class.hIcon = class_icon_.get();
+        window_class.hIconSm = class_small_icon_.get();
+        if (!RegisterClassExW(&window_class)) return std::unexpected(last_error("the window class was refused"));
+
+        WNDCLASSEXW control_class{};
+        control_class.cbSize = sizeof control_class;
+        control_class.lpfnWndProc = &Win32Backend::control_proc;
+        control_class.hInstance = instance_;
+        control_class.lpszClassName = kControlClass;
+        if (!RegisterClassExW(&control_class)) return std::unexpected(last_error("the control class was refused"));
+        control_ = CreateWindowExW(0, kControlClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, this);
+        if (!control_) return std::unexpected(last_error("the control window was refused"));
+        return {};
+    }
+
+    std::expected<void, std::string> create_window(const manifest::WindowSpec& spec) override {
+        auto entry = std::make_unique<WindowEntry>();
+        entry->backend = this;
+        entry->spec = spec;
+        DWORD style = kStyle;
+        if (!spec.resizable) style &= ~WS_THICKFRAME;
+        if (!spec.maximizable || !spec.resizable) style &= ~WS_MAXIMIZEBOX;
+        if (!spec.minimizable) style &= ~WS_MINIMIZEBOX;
+        DWORD ex_style = kExStyle;
+        if (spec.always_on_top) ex_style |= WS_EX_TOPMOST;
+        if (spec.skip_taskbar) ex_style |= WS_EX_TOOLWINDOW;
+
+        // Created hidden at the system's position, then sized for the DPI of the monitor it
+        // landed on.
+        HWND hwnd = CreateWindowExW(ex_style, kWindowClass, widen(spec.title).c_str(), style, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_,
+                                    entry.get());
+        if (!hwnd) return std::unexpected(last_error("the window was refused"));
+        entry->dpi = dpi_for_window(hwnd);
+        place_window(*entry, style, ex_style);
+
+        if (const auto& icon = app_->manifest().default_window_icon) entry->big_icon = icon_from_image(*icon);
+        entry->small_icon = module_icon(GetSystemMetrics(SM_CXSMICON));
+        if (entry->big_icon.get()) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(entry->big_icon.get()));
+        if (entry->small_icon.get())
+            SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(entry->small_icon.get()));
+
+        auto* raw = entry.get();
+        windows_.push_back(std::move(entry));
+        start_web_view(*raw);
+        if (spec.visible) {
+            ShowWindow(hwnd, spec.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+            UpdateWindow(hwnd);
+            if (spec.focus) SetForegroundWindow(hwnd);
+        }
+        return {};
+    }
+
+    std::size_t window_count() const override { return windows_.size(); }
+
+    int run_event_loop() override {
+        if (windows_.empty()) return 0;
+        loop_running_ = true;
+        MSG msg;
+        int code = 0;
+        for (;;) {
+            const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+            if (got == 0) {
+                code = static_cast<int>(msg.wParam);
+                break;
+            }
+            if (got == -1) break;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        loop_running_ = false;
+        return code;
+    }
+
+    bool request_exit(int code) override {
+        if (!loop_running_ || !control_) return false;
+        return PostMessageW(control_, kExitMessage, static_cast<WPARAM>(static_cast<unsigned>(code)), 0) != 0;
+    }
+
+    void cleanup() override {
+        if (on_main_thread() || !control_) {
+            release();
+            return;
+        }
+        // Window and web-view objects belong to the main thread: it does the work while this
+        // thread waits. A main thread that does not turn its loop is not waited for forever.
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(control_, kCleanupMessage, 0, 0, SMTO_NORMAL, 5000, &result)) {
+            // Nothing else can be done from here; the process is about to end anyway.
+        }
+    }
+
+    bool on_main_thread() const override { return GetCurrentThreadId() == main_thread_; }
+
+    std::string local_origin() const override { return os::utf16_to_utf8(std::u16string(
+        reinterpret_cast<const char16_t*>(kLocalOrigin), std::size(kLocalOrigin) - 1)); }
+
+    std::expected<nlohmann::json, std::string> window_command(std::string_view label, std::string_view command,
+                                                              const nlohmann::json&) override {
+        const auto it = std::ranges::find(windows_, label, [](const auto& e) { return std::string_view(e->spec.label); });
+        if (it == windows_.end()) return std::unexpected("no window \"" + std::string(label) + "\"");
+        const auto& entry = **it;
+        if (command == manifest::commands::window_title) {
+            std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(entry.hwnd)) + 1, L'\0');
+            title.resize(static_cast<std::size_t>(GetWindowTextW(entry.hwnd, title.data(), static_cast<int>(title.size()))));
+            return nlohmann::json(os::utf16_to_utf8(std::u16string(title.begin(), title.end())));
+        }
+        if (command == manifest::commands::window_inner_size) {
+            RECT client{};
+            GetClientRect(entry.hwnd, &client);
+            return nlohmann::json{{"width", client.right - client.left},
+                                  {"height", client.bottom - client.top},
+                                  {"scaleFactor", static_cast<double>(entry.dpi) / kBaseDpi}};
+        }
+        return std::unexpected("command " + std::string(command) + " not found");
+    }
+
+  private:
+    static std::string last_error(const char* what) {
+        return std::string(what) + " (os error " + std::to_string(GetLastError()) + ")";
+    }
+
+    void place_window(WindowEntry& entry, DWORD style, DWORD ex_style) {
+        const auto& spec = entry.spec;
+        const PixelSize inner = scale_to_dpi(spec.width, spec.height, entry.dpi);
+        const RECT frame = frame_for_client(inner.width, inner.height, style, ex_style, entry.dpi);
+        PixelSize size{frame.right - frame.left, frame.bottom - frame.top};
+
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(entry.hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+        const RECT work = monitor.rcWork;
+        size = clamp_to_area(size, {work.right - work.left, work.bottom - work.top});
+
+        RECT current{};
+        GetWindowRect(entry.hwnd, &current);
+        int x = current.left, y = current.top;
+        if (spec.x && spec.y) {
+            x = scale_to_dpi(*spec.x, entry.dpi);
+            y = scale_to_dpi(*spec.y, entry.dpi);
+        } else if (spec.center) {
+            x = work.left + (work.right - work.left - size.width) / 2;
+            y = work.top + (work.bottom - work.top - size.height) / 2;
+        } else {
+            // The system's position, moved only as far as needed to keep the window on its
+            // work area.
+            x = fit_into(x, size.width, work.left, work.right);
+            y = fit_into(y, size.height, work.top, work.bottom);
+        }
+        SetWindowPos(entry.hwnd, nullptr, x, y, size.width, size.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    void start_web_view(WindowEntry& entry) {
+        WebViewOptions options;
+        options.url = entry.spec.url_is_external ? widen(entry.spec.url) : kLocalOrigin + widen(entry.spec.url);
+        options.local_origin = kLocalOrigin;
+        options.user_data_folder = user_data_folder(app_->manifest().identifier);
+        options.bridge_script = webview_bridge_script();
+        options.zoom_hotkeys = entry.spec.zoom_hotkeys_enabled;
+
+        WebViewCallbacks callbacks;
+        auto* raw = &entry;
+        callbacks.failed = [this, raw](const WebViewFailure& failure) { show_failure(*raw, failure); };
+        callbacks.local_request = [this](const std::wstring& uri) { return local_document(uri); };
+        callbacks.bridge_message = [this, raw](const std::wstring& source, const std::string& message) {
+            return bridge_reply(*app_, raw->spec.label, source, message);
+        };
+        entry.web_view = start_webview(entry.hwnd, std::move(options), std::move(callbacks));
+        layout(entry);
+    }
+
+    std::optional<std::vector<unsigned char>> local_document(const std::wstring& uri) const {
+        if (!app_) return std::nullopt;
+        const std::string text = os::utf16_to_utf8(std::u16string(uri.begin(), uri.end()));
+        const std::string origin = local_origin();
+        if (origin_of(text) != origin) return std::nullopt;
+        std::string path = text.substr(origin.size());
+        path = path.substr(0, path.find_first_of("?#"));
+        if (path.empty()) path = "/";
+        return app_->manifest().assets.get(path);
+    }
+
+    void show_failure(WindowEntry& entry, const WebViewFailure& failure) {
+        if (released_ || !entry.hwnd) return;
+        const std::wstring text = failure_message(failure);
+        if (!entry.message) {
+            entry.message = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                                            0, 0, 0, 0, entry.hwnd, nullptr, instance_, nullptr);
+            update_font(entry);
+        } else {
+            SetWindowTextW(entry.message, text.c_str());
+        }
+        layout(entry);
+    }
+
+    void update_font(WindowEntry& entry) {
+        if (!entry.message) return;
+        LOGFONTW font = message_font(entry.dpi);
+        // A little larger than the message font: this is the window's only content.
+        font.lfHeight = font.lfHeight * 5 / 4;
+        HFONT created = CreateFontIndirectW(&font);
+        SendMessageW(entry.message, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
+        if (entry.font) DeleteObject(entry.font);
+        entry.font = created;
+    }
+
+    static void layout(WindowEntry& entry) {
+        RECT client{};
+        GetClientRect(entry.hwnd, &client);
+        if (entry.web_view) entry.web_view->set_bounds(client);
+        if (entry.message) {
+            const int margin = scale_to_dpi(32, entry.dpi);
+            MoveWindow(entry.message, margin, margin, std::max(0, int(client.right) - 2 * margin),
+                       std::max(0, int(client.bottom) - 2 * margin), TRUE);
+        }
+    }
+
+    void release() {
+        if (released_) return;
+        released_ = true;
+        releasing_ = true;
+        for (auto& entry : windows_) {
+            if (entry->web_view) entry->web_view->close();
+            entry->web_view.reset();
+            if (entry->hwnd) DestroyWindow(entry->hwnd);
+        }
+        windows_.clear();
+        app_.reset();
+        releasing_ = false;
+    }
+
+    void window_destroyed(WindowEntry* entry) {
+        if (releasing_) return;
+        if (entry->web_view) entry->web_view->close();
+        entry->hwnd = nullptr;
+        std::erase_if(windows_, [&](const auto& e) { return e.get() == entry; });
+        if (windows_.empty()) PostQuitMessage(0);
+    }
+
+    LRESULT handle(WindowEntry& entry, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        switch (message) {
+            case WM_GETMINMAXINFO: {
+                const auto& spec = entry.spec;
+                if (!spec.min_width && !spec.min_height) break;
+                const UINT dpi = dpi_for_window(hwnd);
+                const PixelSize min = scale_to_dpi(spec.min_width.value_or(0), spec.min_height.value_or(0), dpi);
+                const RECT frame = frame_for_client(min.width, min.height, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)),
+                                                    static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)), dpi);
+                auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+                if (spec.min_width) info->ptMinTrackSize.x = frame.right - frame.left;
+                if (spec.min_height) info->ptMinTrackSize.y = frame.bottom - frame.top;
+                return 0;
+            }
+            case WM_DPICHANGED: {
+                // The suggested rectangle keeps the window's logical size at the new scale.
+                entry.dpi = HIWORD(wparam);
+                const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+                SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                             suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+                update_font(entry);
+                layout(entry);
+                return 0;
+            }
+            case WM_SIZE:
+                if (entry.web_view) entry.web_view->set_visible(wparam != SIZE_MINIMIZED);
+                if (wparam != SIZE_MINIMIZED) layout(entry);
+                return 0;
+            case WM_MOVE:
+                if (entry.web_view) entry.web_view->parent_moved();
+                return 0;
+            case WM_CTLCOLORSTATIC:
+                SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+            case WM_CLOSE:
+                DestroyWindow(hwnd);
+                return 0;
+            case WM_DESTROY:
+                window_destroyed(&entry);
+                return 0;
+            default:
+                break;
+        }
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+            auto* entry = static_cast<WindowEntry*>(create->lpCreateParams);
+            entry->hwnd = hwnd;
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(entry));
+        }
+        auto* entry = reinterpret_cast<WindowEntry*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (!entry || entry->hwnd != hwnd) return DefWindowProcW(hwnd, message, wparam, lparam);
+        if (message == WM_NCDESTROY) {
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+            return DefWindowProcW(hwnd, message, wparam, lparam);
+        }
+        return entry->backend->handle(*entry, hwnd, message, wparam, lparam);
+    }
+
+    static LRESULT CALLBACK control_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && message == kExitMessage) {
+            PostQuitMessage(static_cast<int>(static_cast<unsigned>(wparam)));
+            return 0;
+        }
+        if (self && message == kCleanupMessage) {
+            self->release();
+            return 1;
+        }
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+
+    ShellOptions options_;
+    std::string key_;
+    DWORD main_thread_ = 0;
+    HINSTANCE instance_ = nullptr;
+    HWND control_ = nullptr;
+    IconHandle class_icon_;
+    IconHandle class_small_icon_;
+    std::optional<AppHandle> app_;
+    std::vector<std::unique_ptr<WindowEntry>> windows_;
+    std::atomic<bool> loop_running_{false};
+    bool released_ = false;
+    bool releasing_ = false;
+};
+
+}  // namespace vantil::shell::win32
+
+namespace vantil::shell {
+
+std::unique_ptr<Backend> make_backend(const ShellOptions& options, std::string bridge_key) {
+    return std::make_unique<win32::Win32Backend>(options, std::move(bridge_key));
+}
+
+}  // namespace vantil::shell

@@ -1,0 +1,69 @@
+#include "shell/win32/window_icon.hpp"
+
+#include <cstring>
+
+namespace vantil::shell::win32 {
+
+namespace {
+
+class BitmapHandle {
+  public:
+    explicit BitmapHandle(HBITMAP bitmap) : bitmap_(bitmap) {}
+    BitmapHandle(const BitmapHandle&) = delete;
+    BitmapHandle& operator=(const BitmapHandle&) = delete;
+    ~BitmapHandle() {
+        if (bitmap_) DeleteObject(bitmap_);
+    }
+    [[nodiscard]] HBITMAP get() const { return bitmap_; }
+
+  private:
+    HBITMAP bitmap_;
+};
+
+constexpr WORD kIconGroup = 32512;
+
+}  // namespace
+
+IconHandle icon_from_image(const manifest::DefaultWindowIcon& image) {
+    const auto w = static_cast<LONG>(image.width), h = static_cast<LONG>(image.height);
+    if (w <= 0 || h <= 0 || image.rgba.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)
+        return {};
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof header;
+    header.bV5Width = w;
+    header.bV5Height = -h;
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;
+    header.bV5RedMask = 0x00FF0000;
+    header.bV5GreenMask = 0x0000FF00;
+    header.bV5BlueMask = 0x000000FF;
+    header.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    BitmapHandle color(
+        CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (screen) ReleaseDC(nullptr, screen);
+    if (!color.get() || !bits) return {};
+    auto* out = static_cast<unsigned char*>(bits);
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+        out[i] = image.rgba[i + 2];
+        out[i + 1] = image.rgba[i + 1];
+        out[i + 2] = image.rgba[i];
+        out[i + 3] = image.rgba[i + 3];
+    }
+    BitmapHandle mask(CreateBitmap(w, h, 1, 1, nullptr));
+    if (!mask.get()) return {};
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmColor = color.get();
+    info.hbmMask = mask.get();
+    return IconHandle(CreateIconIndirect(&info));
+}
+
+IconHandle module_icon(int size) {
+    return IconHandle(static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconGroup), IMAGE_ICON, size, size, 0)));
+}
+
+}  // namespace vantil::shell::win32
