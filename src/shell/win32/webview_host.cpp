@@ -1,23 +1,296 @@
 #include "shell/win32/webview_host.hpp"
 
+#include <shlwapi.h>
+
+#include "os/native_text.hpp"
+#include "shell/win32/webview2/com_handler.hpp"
+#include "shell/win32/webview2/environment_loader.hpp"
+#include "shell/win32/webview2/webview2_api.hpp"
+
 namespace vantil::shell::win32 {
 
 namespace {
 
-class NoWebView final : public WebViewHost {
+using namespace vantil::webview2;
+
+// A string the runtime allocated, taken over and freed.
+std::wstring take(LPWSTR text) {
+    std::wstring out = text ? text : L"";
+    if (text) CoTaskMemFree(text);
+    return out;
+}
+
+std::wstring widen(std::string_view text) {
+    const auto wide = os::utf8_to_utf16(text);
+    return {wide.begin(), wide.end()};
+}
+
+// The host's state, shared with every handler it registered: a handler that fires after the
+// host closed finds `closed` set and does nothing.
+struct State {
+    HWND parent = nullptr;
+    WebViewOptions options;
+    WebViewCallbacks callbacks;
+    ComPtr<ICoreWebView2Environment> environment;
+    ComPtr<ICoreWebView2Controller> controller;
+    ComPtr<ICoreWebView2> view;
+    EventRegistrationToken resource_token{}, message_token{}, failed_token{}, starting_token{}, new_window_token{};
+    bool resource_added = false, message_added = false, failed_added = false, starting_added = false,
+         new_window_added = false;
+    RECT bounds{};
+    bool visible = true;
+    bool closed = false;
+    bool failed = false;
+
+    void release() {
+        if (view) {
+            if (resource_added) view->remove_WebResourceRequested(resource_token);
+            if (message_added) view->remove_WebMessageReceived(message_token);
+            if (failed_added) view->remove_ProcessFailed(failed_token);
+            if (starting_added) view->remove_NavigationStarting(starting_token);
+            if (new_window_added) view->remove_NewWindowRequested(new_window_token);
+        }
+        resource_added = message_added = failed_added = starting_added = new_window_added = false;
+        view.reset();
+        // Close is synchronous and lets go of every handler the runtime still holds.
+        if (controller) controller->Close();
+        controller.reset();
+        environment.reset();
+    }
+
+    void fail(WebViewStage stage, HRESULT code) {
+        if (closed || failed) return;
+        failed = true;
+        release();
+        if (callbacks.failed) callbacks.failed({stage, FAILED(code) ? code : E_FAIL});
+    }
+};
+
+using StatePtr = std::shared_ptr<State>;
+
+HRESULT on_resource_requested(State& state, ICoreWebView2WebResourceRequestedEventArgs* args) {
+    if (state.closed || !args || !state.environment) return S_OK;
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    LPWSTR uri_text = nullptr;
+    if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(&uri_text))) return S_OK;
+    const std::wstring uri = take(uri_text);
+    const auto body = state.callbacks.local_request ? state.callbacks.local_request(uri) : std::nullopt;
+
+    ComPtr<IStream> stream;
+    if (body) {
+        stream.reset(SHCreateMemStream(body->data(), static_cast<UINT>(body->size())));
+        if (!stream) return E_OUTOFMEMORY;
+    }
+    ComPtr<ICoreWebView2WebResourceResponse> response;
+    const HRESULT hr = body ? state.environment->CreateWebResourceResponse(
+                                  stream.get(), 200, L"OK", L"Content-Type: text/html; charset=utf-8", response.put())
+                            : state.environment->CreateWebResourceResponse(nullptr, 404, L"Not Found",
+                                                                            L"Content-Type: text/plain", response.put());
+    if (FAILED(hr) || !response) return S_OK;
+    return args->put_Response(response.get());
+}
+
+HRESULT on_web_message(State& state, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    if (state.closed || !args || !state.view || !state.callbacks.bridge_message) return S_OK;
+    LPWSTR source = nullptr, json = nullptr;
+    // The document's address as the web view reports it: the only thing a call is judged by.
+    if (FAILED(args->get_Source(&source))) return S_OK;
+    const std::wstring source_uri = take(source);
+    if (FAILED(args->get_WebMessageAsJson(&json))) return S_OK;
+    const std::wstring message = take(json);
+    const std::string reply =
+        state.callbacks.bridge_message(source_uri, os::utf16_to_utf8(std::u16string(message.begin(), message.end())));
+    if (!reply.empty() && state.view) state.view->PostWebMessageAsJson(widen(reply).c_str());
+    return S_OK;
+}
+
+HRESULT on_process_failed(State& state, ICoreWebView2ProcessFailedEventArgs* args) {
+    if (state.closed || !args) return S_OK;
+    int kind = -1;
+    if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+    if (kind == kBrowserProcessExited) {
+        // The web view is gone for good: the window says so instead.
+        state.fail(WebViewStage::Exited, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED));
+    } else if (kind == kRenderProcessExited && state.view) {
+        state.view->Reload();
+    }
+    return S_OK;
+}
+
+HRESULT set_up_view(const StatePtr& state) {
+    auto& s = *state;
+    HRESULT hr = s.controller->get_CoreWebView2(s.view.put());
+    if (FAILED(hr) || !s.view) return FAILED(hr) ? hr : E_NOINTERFACE;
+
+    ComPtr<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(s.view->get_Settings(settings.put())) && settings) {
+        if (!s.options.zoom_hotkeys) settings->put_IsZoomControlEnabled(FALSE);
+    }
+
+    const std::wstring filter = s.options.local_origin + L"/*";
+    if (FAILED(hr = s.view->AddWebResourceRequestedFilter(filter.c_str(), kResourceContextAll))) return hr;
+    const std::weak_ptr<State> weak = state;
+    auto resources = make_handler<ICoreWebView2WebResourceRequestedEventHandler,
+                                  HRESULT(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*)>(
+        [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+            const auto state = weak.lock();
+            return state ? on_resource_requested(*state, args) : S_OK;
+        });
+    if (FAILED(hr = s.view->add_WebResourceRequested(resources.get(), &s.resource_token))) return hr;
+    s.resource_added = true;
+
+    auto messages = make_handler<ICoreWebView2WebMessageReceivedEventHandler,
+                                 HRESULT(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*)>(
+        [weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+            const auto state = weak.lock();
+            return state ? on_web_message(*state, args) : S_OK;
+        });
+    if (FAILED(hr = s.view->add_WebMessageReceived(messages.get(), &s.message_token))) return hr;
+    s.message_added = true;
+
+    auto failures = make_handler<ICoreWebView2ProcessFailedEventHandler,
+                                 HRESULT(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*)>(
+        [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+            const auto state = weak.lock();
+            return state ? on_process_failed(*state, args) : S_OK;
+        });
+    if (FAILED(hr = s.view->add_ProcessFailed(failures.get(), &s.failed_token))) return hr;
+    s.failed_added = true;
+
+    if (s.callbacks.navigation_starting) {
+        auto starting = make_handler<ICoreWebView2NavigationStartingEventHandler,
+                                     HRESULT(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*)>(
+            [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                const auto state = weak.lock();
+                if (!state || state->closed || !args) return S_OK;
+                LPWSTR uri = nullptr;
+                BOOL user = FALSE;
+                if (FAILED(args->get_Uri(&uri))) return S_OK;
+                const std::wstring text = take(uri);
+                args->get_IsUserInitiated(&user);
+                if (!state->callbacks.navigation_starting(text, user != FALSE)) args->put_Cancel(TRUE);
+                return S_OK;
+            });
+        if (FAILED(hr = s.view->add_NavigationStarting(starting.get(), &s.starting_token))) return hr;
+        s.starting_added = true;
+    }
+    if (s.callbacks.new_window) {
+        auto windows = make_handler<ICoreWebView2NewWindowRequestedEventHandler,
+                                    HRESULT(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*)>(
+            [weak](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                const auto state = weak.lock();
+                if (!state || state->closed || !args) return S_OK;
+                LPWSTR uri = nullptr;
+                BOOL user = FALSE;
+                if (FAILED(args->get_Uri(&uri))) return S_OK;
+                const std::wstring text = take(uri);
+                args->get_IsUserInitiated(&user);
+                if (state->callbacks.new_window(text, user != FALSE)) args->put_Handled(TRUE);
+                return S_OK;
+            });
+        if (FAILED(hr = s.view->add_NewWindowRequested(windows.get(), &s.new_window_token))) return hr;
+        s.new_window_added = true;
+    }
+
+    if (!s.options.bridge_script.empty())
+        s.view->AddScriptToExecuteOnDocumentCreated(widen(s.options.bridge_script).c_str(), nullptr);
+
+    s.controller->put_Bounds(s.bounds);
+    s.controller->put_IsVisible(s.visible ? TRUE : FALSE);
+    return s.view->Navigate(s.options.url.c_str());
+}
+
+HRESULT on_controller(const StatePtr& state, HRESULT result, ICoreWebView2Controller* created) {
+    auto& s = *state;
+    ComPtr<ICoreWebView2Controller> controller;
+    if (created) created->QueryInterface(ICoreWebView2Controller::kIid, reinterpret_cast<void**>(controller.put()));
+    if (s.closed || s.failed) {
+        // Arrived after the window let go: close it at once.
+        if (controller) controller->Close();
+        return S_OK;
+    }
+    if (FAILED(result) || !controller) {
+        s.fail(WebViewStage::Controller, FAILED(result) ? result : E_NOINTERFACE);
+        return S_OK;
+    }
+    s.controller = std::move(controller);
+    if (const HRESULT hr = set_up_view(state); FAILED(hr)) s.fail(WebViewStage::Controller, hr);
+    return S_OK;
+}
+
+HRESULT on_environment(const StatePtr& state, HRESULT result, ICoreWebView2Environment* created) {
+    auto& s = *state;
+    if (s.closed || s.failed) return S_OK;
+    ComPtr<ICoreWebView2Environment> environment;
+    if (created) created->QueryInterface(ICoreWebView2Environment::kIid, reinterpret_cast<void**>(environment.put()));
+    if (FAILED(result) || !environment) {
+        s.fail(WebViewStage::Environment, FAILED(result) ? result : E_NOINTERFACE);
+        return S_OK;
+    }
+    s.environment = std::move(environment);
+    const std::weak_ptr<State> weak = state;
+    auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                HRESULT(HRESULT, ICoreWebView2Controller*)>(
+        [weak](HRESULT hr, ICoreWebView2Controller* controller) {
+            const auto state = weak.lock();
+            if (!state) {
+                if (controller) controller->Close();
+                return S_OK;
+            }
+            return on_controller(state, hr, controller);
+        });
+    if (const HRESULT hr = s.environment->CreateCoreWebView2Controller(s.parent, handler.get()); FAILED(hr))
+        s.fail(WebViewStage::Controller, hr);
+    return S_OK;
+}
+
+class Host final : public WebViewHost {
   public:
-    void set_bounds(const RECT&) override {}
-    void set_visible(bool) override {}
-    void parent_moved() override {}
-    void close() override {}
+    explicit Host(StatePtr state) : state_(std::move(state)) {}
+    ~Host() override { close(); }
+
+    void set_bounds(const RECT& client) override {
+        state_->bounds = client;
+        if (state_->controller) state_->controller->put_Bounds(client);
+    }
+    void set_visible(bool visible) override {
+        state_->visible = visible;
+        if (state_->controller) state_->controller->put_IsVisible(visible ? TRUE : FALSE);
+    }
+    void parent_moved() override {
+        if (state_->controller) state_->controller->NotifyParentWindowPositionChanged();
+    }
+    void close() override {
+        if (state_->closed) return;
+        state_->closed = true;
+        state_->release();
+    }
+
+  private:
+    StatePtr state_;
 };
 
 }  // namespace
 
-std::unique_ptr<WebViewHost> start_webview(HWND, WebViewOptions, WebViewCallbacks callbacks) {
-    // Not hosted yet: tell the window at once, as a missing runtime would.
-    if (callbacks.failed) callbacks.failed({WebViewStage::Runtime, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)});
-    return std::make_unique<NoWebView>();
+std::unique_ptr<WebViewHost> start_webview(HWND parent, WebViewOptions options, WebViewCallbacks callbacks) {
+    auto state = std::make_shared<State>();
+    state->parent = parent;
+    state->options = std::move(options);
+    state->callbacks = std::move(callbacks);
+    GetClientRect(parent, &state->bounds);
+    auto host = std::make_unique<Host>(state);
+
+    const std::weak_ptr<State> weak = state;
+    auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                HRESULT(HRESULT, ICoreWebView2Environment*)>(
+        [weak](HRESULT hr, ICoreWebView2Environment* environment) {
+            const auto state = weak.lock();
+            return state ? on_environment(state, hr, environment) : S_OK;
+        });
+    const auto started = create_environment(executable_folder(), state->options.user_data_folder, handler.get());
+    if (started.step == LoadStep::NoRuntime) state->fail(WebViewStage::Runtime, started.code);
+    if (started.step == LoadStep::StartFailed) state->fail(WebViewStage::Environment, started.code);
+    return host;
 }
 
 }  // namespace vantil::shell::win32

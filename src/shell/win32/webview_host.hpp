@@ -21,6 +21,10 @@ struct WebViewCallbacks {
     std::function<std::optional<std::vector<unsigned char>>(const std::wstring& uri)> local_request;
     // A bridge message from the top-level document at `source_uri`; returns the reply text.
     std::function<std::string(const std::wstring& source_uri, const std::string& message)> bridge_message;
+    // Optional: a navigation of the web view is about to start; false cancels it.
+    std::function<bool(const std::wstring& uri, bool user_initiated)> navigation_starting;
+    // Optional: the page asks for a new window; true means handled (no popup opens).
+    std::function<bool(const std::wstring& uri, bool user_initiated)> new_window;
 };
 
 struct WebViewOptions {
