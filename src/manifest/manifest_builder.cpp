@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include "manifest/command_names.hpp"
+#include "manifest/default_window_icon.hpp"
 
 namespace vantil::manifest {
 
@@ -112,9 +113,8 @@ std::expected<AppManifest, std::string> build_app_manifest(const BuildValues& va
     if (auto ok = split_version(values.version, m.package); !ok) return std::unexpected(ok.error());
     m.package.package_name = "vantil-studio";
 
-    // The default window icon comes from the executable's icon resource on Windows; the Linux
-    // shell takes the same images from its own embedded copies.
-    m.default_window_icon = std::nullopt;
+    // Any failure leaves the window without a default icon; the start goes on.
+    if (auto icon = load_default_window_icon()) m.default_window_icon = std::move(*icon);
 
     std::vector<PermissionGrant> grants = {
         {{"core:path:default", "core:event:default", "core:window:default", "core:webview:default", "core:app:default",

@@ -32,10 +32,13 @@ add_custom_target(vantil_icons DEPENDS "${VANTIL_ICON_FILE}")
 
 # vantil_add_resources(<target> <version text>): compiles the resource script into <target>.
 function(vantil_add_resources target version)
-  if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)")
-    message(FATAL_ERROR "the version \"${version}\" does not start with three numbers")
+  # The manifest refuses a version that does not split into three numbers when the program
+  # starts; the resources of such a (test) build carry 0.0.0.0.
+  if(version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)")
+    set(VANTIL_RC_VERSION "${CMAKE_MATCH_1},${CMAKE_MATCH_2},${CMAKE_MATCH_3},0")
+  else()
+    set(VANTIL_RC_VERSION "0,0,0,0")
   endif()
-  set(VANTIL_RC_VERSION "${CMAKE_MATCH_1},${CMAKE_MATCH_2},${CMAKE_MATCH_3},0")
   set(VANTIL_RC_VERSION_TEXT "${version}")
   set(VANTIL_APP_MANIFEST "${VANTIL_RESOURCES_DIR}/app.manifest")
   set(_rc "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources/studio.rc")

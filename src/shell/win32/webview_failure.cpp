@@ -20,8 +20,9 @@ std::wstring failure_message(const WebViewFailure& failure) {
             text += L"The Microsoft Edge WebView2 Runtime has stopped.";
             break;
     }
-    text += L"\n\nInstall (or repair) the Evergreen WebView2 Runtime from Microsoft "
-            L"(https://developer.microsoft.com/microsoft-edge/webview2/), then start Vantil Studio again.";
+    text +=
+        L"\n\nInstall (or repair) the Evergreen WebView2 Runtime from Microsoft "
+        L"(https://developer.microsoft.com/microsoft-edge/webview2/), then start Vantil Studio again.";
     wchar_t code[32];
     std::swprintf(code, sizeof code / sizeof code[0], L"0x%08lX", static_cast<unsigned long>(failure.code));
     text += L"\n\nError code: ";

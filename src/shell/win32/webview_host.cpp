@@ -85,7 +85,7 @@ HRESULT on_resource_requested(State& state, ICoreWebView2WebResourceRequestedEve
     const HRESULT hr = body ? state.environment->CreateWebResourceResponse(
                                   stream.get(), 200, L"OK", L"Content-Type: text/html; charset=utf-8", response.put())
                             : state.environment->CreateWebResourceResponse(nullptr, 404, L"Not Found",
-                                                                            L"Content-Type: text/plain", response.put());
+                                                                           L"Content-Type: text/plain", response.put());
     if (FAILED(hr) || !response) return S_OK;
     return args->put_Response(response.get());
 }

@@ -114,16 +114,18 @@ class Win32Backend final : public Backend {
 
         // Created hidden at the system's position, then sized for the DPI of the monitor it
         // landed on.
-        HWND hwnd = CreateWindowExW(ex_style, kWindowClass, widen(spec.title).c_str(), style, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_,
-                                    entry.get());
+        HWND hwnd =
+            CreateWindowExW(ex_style, kWindowClass, widen(spec.title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, entry.get());
         if (!hwnd) return std::unexpected(last_error("the window was refused"));
         entry->dpi = dpi_for_window(hwnd);
         place_window(*entry, style, ex_style);
 
         if (const auto& icon = app_->manifest().default_window_icon) entry->big_icon = icon_from_image(*icon);
+
         entry->small_icon = module_icon(GetSystemMetrics(SM_CXSMICON));
-        if (entry->big_icon.get()) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(entry->big_icon.get()));
+        if (entry->big_icon.get())
+            SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(entry->big_icon.get()));
         if (entry->small_icon.get())
             SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(entry->small_icon.get()));
 
@@ -179,17 +181,21 @@ class Win32Backend final : public Backend {
 
     bool on_main_thread() const override { return GetCurrentThreadId() == main_thread_; }
 
-    std::string local_origin() const override { return os::utf16_to_utf8(std::u16string(
-        reinterpret_cast<const char16_t*>(kLocalOrigin), std::size(kLocalOrigin) - 1)); }
+    std::string local_origin() const override {
+        return os::utf16_to_utf8(
+            std::u16string(reinterpret_cast<const char16_t*>(kLocalOrigin), std::size(kLocalOrigin) - 1));
+    }
 
     std::expected<nlohmann::json, std::string> window_command(std::string_view label, std::string_view command,
                                                               const nlohmann::json&) override {
-        const auto it = std::ranges::find(windows_, label, [](const auto& e) { return std::string_view(e->spec.label); });
+        const auto it =
+            std::ranges::find(windows_, label, [](const auto& e) { return std::string_view(e->spec.label); });
         if (it == windows_.end()) return std::unexpected("no window \"" + std::string(label) + "\"");
         const auto& entry = **it;
         if (command == manifest::commands::window_title) {
             std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(entry.hwnd)) + 1, L'\0');
-            title.resize(static_cast<std::size_t>(GetWindowTextW(entry.hwnd, title.data(), static_cast<int>(title.size()))));
+            title.resize(
+                static_cast<std::size_t>(GetWindowTextW(entry.hwnd, title.data(), static_cast<int>(title.size()))));
             return nlohmann::json(os::utf16_to_utf8(std::u16string(title.begin(), title.end())));
         }
         if (command == manifest::commands::window_inner_size) {
@@ -331,8 +337,9 @@ class Win32Backend final : public Backend {
                 if (!spec.min_width && !spec.min_height) break;
                 const UINT dpi = dpi_for_window(hwnd);
                 const PixelSize min = scale_to_dpi(spec.min_width.value_or(0), spec.min_height.value_or(0), dpi);
-                const RECT frame = frame_for_client(min.width, min.height, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)),
-                                                    static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)), dpi);
+                const RECT frame =
+                    frame_for_client(min.width, min.height, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)),
+                                     static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)), dpi);
                 auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
                 if (spec.min_width) info->ptMinTrackSize.x = frame.right - frame.left;
                 if (spec.min_height) info->ptMinTrackSize.y = frame.bottom - frame.top;

@@ -28,21 +28,16 @@ IconHandle icon_from_image(const manifest::DefaultWindowIcon& image) {
     const auto w = static_cast<LONG>(image.width), h = static_cast<LONG>(image.height);
     if (w <= 0 || h <= 0 || image.rgba.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)
         return {};
-    BITMAPV5HEADER header{};
-    header.bV5Size = sizeof header;
-    header.bV5Width = w;
-    header.bV5Height = -h;
-    header.bV5Planes = 1;
-    header.bV5BitCount = 32;
-    header.bV5Compression = BI_BITFIELDS;
-    header.bV5RedMask = 0x00FF0000;
-    header.bV5GreenMask = 0x0000FF00;
-    header.bV5BlueMask = 0x000000FF;
-    header.bV5AlphaMask = 0xFF000000;
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = w;
+    header.bmiHeader.biHeight = -h;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HDC screen = GetDC(nullptr);
-    BitmapHandle color(
-        CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
+    BitmapHandle color(CreateDIBSection(screen, &header, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (screen) ReleaseDC(nullptr, screen);
     if (!color.get() || !bits) return {};
     auto* out = static_cast<unsigned char*>(bits);

@@ -40,8 +40,8 @@ std::optional<std::wstring> read_folder(HKEY root, const wchar_t* channel) {
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.put()) != ERROR_SUCCESS)
         return std::nullopt;
     DWORD type = 0, bytes = 0;
-    if (RegQueryValueExW(key.get(), L"EBWebView", nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-        type != REG_SZ || bytes < sizeof(wchar_t) || bytes > 64 * 1024)
+    if (RegQueryValueExW(key.get(), L"EBWebView", nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ ||
+        bytes < sizeof(wchar_t) || bytes > 64 * 1024)
         return std::nullopt;
     std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
     if (RegQueryValueExW(key.get(), L"EBWebView", nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes) !=
@@ -84,7 +84,8 @@ std::optional<InstalledRuntime> find_installed_runtime() {
             auto folder = read_folder(root, channel);
             if (!folder) continue;
             const auto slash = folder->find_last_of(L"\\/");
-            const auto version = parse_runtime_version(slash == std::wstring::npos ? *folder : folder->substr(slash + 1));
+            const auto version =
+                parse_runtime_version(slash == std::wstring::npos ? *folder : folder->substr(slash + 1));
             if (!version || *version < kMinimumRuntimeVersion) continue;
             InstalledRuntime runtime;
             runtime.client_dll = *folder + kClientDll;

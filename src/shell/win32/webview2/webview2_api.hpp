@@ -19,22 +19,21 @@ namespace vantil::webview2 {
 // VANTIL_WV2_SLOT(n): the next function, which must be slot n.
 // VANTIL_WV2_UNUSED(n): a placeholder for slot n.
 // VANTIL_WV2_END(): closes it and records its last slot.
-#define VANTIL_WV2_BEGIN(Name, Base, first, d1, d2, d3, ...)                     \
-    struct Name : Base {                                                         \
-        static constexpr GUID kIid = {d1, d2, d3, {__VA_ARGS__}};                \
-        static constexpr int kFirstSlot = (first);                               \
+#define VANTIL_WV2_BEGIN(Name, Base, first, d1, d2, d3, ...)      \
+    struct Name : Base {                                          \
+        static constexpr GUID kIid = {d1, d2, d3, {__VA_ARGS__}}; \
+        static constexpr int kFirstSlot = (first);                \
         static constexpr int kCounterBase = __COUNTER__;
 
-#define VANTIL_WV2_SLOT(n)                                                       \
-    static_assert((n) == kFirstSlot + (__COUNTER__ - kCounterBase - 1),          \
-                  "declared out of its vtable slot");                            \
+#define VANTIL_WV2_SLOT(n)                                                                                  \
+    static_assert((n) == kFirstSlot + (__COUNTER__ - kCounterBase - 1), "declared out of its vtable slot"); \
     virtual HRESULT STDMETHODCALLTYPE
 
 #define VANTIL_WV2_UNUSED(n) VANTIL_WV2_SLOT(n) unused_slot_##n() = 0;
 
-#define VANTIL_WV2_END()                                                         \
+#define VANTIL_WV2_END()                                                                \
     static constexpr int kLastSlot = kFirstSlot + (__COUNTER__ - kCounterBase - 1) - 1; \
-    }                                                                            \
+    }                                                                                   \
     ;
 
 // IUnknown ends at slot 2.
@@ -67,8 +66,8 @@ struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2ProcessFailedEventArgs;
 
-VANTIL_WV2_BEGIN(ICoreWebView2WebMessageReceivedEventHandler, IUnknown, 3, 0x57213f19, 0x00e6, 0x49fa, 0x8e, 0x07,
-                 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2)
+VANTIL_WV2_BEGIN(ICoreWebView2WebMessageReceivedEventHandler, IUnknown, 3, 0x57213f19, 0x00e6, 0x49fa, 0x8e, 0x07, 0x89,
+                 0x8e, 0xa0, 0x1e, 0xcb, 0xd2)
 VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
 VANTIL_WV2_END()
 
@@ -77,8 +76,8 @@ VANTIL_WV2_BEGIN(ICoreWebView2WebResourceRequestedEventHandler, IUnknown, 3, 0xa
 VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
 VANTIL_WV2_END()
 
-VANTIL_WV2_BEGIN(ICoreWebView2NavigationStartingEventHandler, IUnknown, 3, 0x9adbe429, 0xf36d, 0x432b, 0x9d, 0xdc,
-                 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3)
+VANTIL_WV2_BEGIN(ICoreWebView2NavigationStartingEventHandler, IUnknown, 3, 0x9adbe429, 0xf36d, 0x432b, 0x9d, 0xdc, 0xf8,
+                 0x88, 0x1f, 0xbd, 0x76, 0xe3)
 VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) = 0;
 VANTIL_WV2_END()
 
@@ -87,8 +86,8 @@ VANTIL_WV2_BEGIN(ICoreWebView2NavigationCompletedEventHandler, IUnknown, 3, 0xd3
 VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) = 0;
 VANTIL_WV2_END()
 
-VANTIL_WV2_BEGIN(ICoreWebView2NewWindowRequestedEventHandler, IUnknown, 3, 0xd4c185fe, 0xc81c, 0x4989, 0x97, 0xaf,
-                 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51)
+VANTIL_WV2_BEGIN(ICoreWebView2NewWindowRequestedEventHandler, IUnknown, 3, 0xd4c185fe, 0xc81c, 0x4989, 0x97, 0xaf, 0x2d,
+                 0x3f, 0xa7, 0xab, 0x56, 0x51)
 VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
 VANTIL_WV2_END()
 
@@ -99,8 +98,8 @@ VANTIL_WV2_END()
 
 // ---- objects of the runtime ----
 
-VANTIL_WV2_BEGIN(ICoreWebView2Environment, IUnknown, 3, 0xb96d755e, 0x0319, 0x4e92, 0xa2, 0x96, 0x23, 0x43, 0x6f,
-                 0x46, 0xa1, 0xfc)
+VANTIL_WV2_BEGIN(ICoreWebView2Environment, IUnknown, 3, 0xb96d755e, 0x0319, 0x4e92, 0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46,
+                 0xa1, 0xfc)
 VANTIL_WV2_SLOT(3)
 CreateCoreWebView2Controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
 VANTIL_WV2_SLOT(4)
@@ -109,8 +108,8 @@ CreateWebResourceResponse(IStream* content, int status_code, LPCWSTR reason_phra
 VANTIL_WV2_SLOT(5) get_BrowserVersionString(LPWSTR* version) = 0;
 VANTIL_WV2_END()
 
-VANTIL_WV2_BEGIN(ICoreWebView2Controller, IUnknown, 3, 0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 0x86, 0x97, 0xa5,
-                 0x60, 0x33, 0x4f)
+VANTIL_WV2_BEGIN(ICoreWebView2Controller, IUnknown, 3, 0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 0x86, 0x97, 0xa5, 0x60,
+                 0x33, 0x4f)
 VANTIL_WV2_SLOT(3) get_IsVisible(BOOL* visible) = 0;
 VANTIL_WV2_SLOT(4) put_IsVisible(BOOL visible) = 0;
 VANTIL_WV2_SLOT(5) get_Bounds(RECT* bounds) = 0;
@@ -158,8 +157,7 @@ VANTIL_WV2_UNUSED(19)
 VANTIL_WV2_UNUSED(20)
 VANTIL_WV2_END()
 
-VANTIL_WV2_BEGIN(ICoreWebView2, IUnknown, 3, 0x76eceacb, 0x0462, 0x4d94, 0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77,
-                 0x5e)
+VANTIL_WV2_BEGIN(ICoreWebView2, IUnknown, 3, 0x76eceacb, 0x0462, 0x4d94, 0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e)
 VANTIL_WV2_SLOT(3) get_Settings(ICoreWebView2Settings** settings) = 0;
 VANTIL_WV2_SLOT(4) get_Source(LPWSTR* uri) = 0;
 VANTIL_WV2_SLOT(5) Navigate(LPCWSTR uri) = 0;
@@ -227,13 +225,13 @@ VANTIL_WV2_UNUSED(59)
 VANTIL_WV2_UNUSED(60)
 VANTIL_WV2_END()
 
-VANTIL_WV2_BEGIN(ICoreWebView2HttpRequestHeaders, IUnknown, 3, 0xe86cac0e, 0x5523, 0x465c, 0xb5, 0x36, 0x8f, 0xb9,
-                 0xfc, 0x8c, 0x8c, 0x60)
+VANTIL_WV2_BEGIN(ICoreWebView2HttpRequestHeaders, IUnknown, 3, 0xe86cac0e, 0x5523, 0x465c, 0xb5, 0x36, 0x8f, 0xb9, 0xfc,
+                 0x8c, 0x8c, 0x60)
 VANTIL_WV2_SLOT(3) GetHeader(LPCWSTR name, LPWSTR* value) = 0;
 VANTIL_WV2_END()
 
-VANTIL_WV2_BEGIN(ICoreWebView2WebResourceRequest, IUnknown, 3, 0x97055cd4, 0x512c, 0x4264, 0xb5, 0xd5, 0xe3, 0xf4,
-                 0x46, 0xce, 0xa6, 0xa5)
+VANTIL_WV2_BEGIN(ICoreWebView2WebResourceRequest, IUnknown, 3, 0x97055cd4, 0x512c, 0x4264, 0xb5, 0xd5, 0xe3, 0xf4, 0x46,
+                 0xce, 0xa6, 0xa5)
 VANTIL_WV2_SLOT(3) get_Uri(LPWSTR* uri) = 0;
 VANTIL_WV2_UNUSED(4)
 VANTIL_WV2_SLOT(5) get_Method(LPWSTR* method) = 0;
@@ -259,8 +257,8 @@ VANTIL_WV2_BEGIN(ICoreWebView2Deferral, IUnknown, 3, 0xc10e7f7b, 0xb585, 0x46f0,
 VANTIL_WV2_SLOT(3) Complete() = 0;
 VANTIL_WV2_END()
 
-VANTIL_WV2_BEGIN(ICoreWebView2WebResourceRequestedEventArgs, IUnknown, 3, 0x453e667f, 0x12c7, 0x49d4, 0xbe, 0x6d,
-                 0xdd, 0xbe, 0x79, 0x56, 0xf5, 0x7a)
+VANTIL_WV2_BEGIN(ICoreWebView2WebResourceRequestedEventArgs, IUnknown, 3, 0x453e667f, 0x12c7, 0x49d4, 0xbe, 0x6d, 0xdd,
+                 0xbe, 0x79, 0x56, 0xf5, 0x7a)
 VANTIL_WV2_SLOT(3) get_Request(ICoreWebView2WebResourceRequest** request) = 0;
 VANTIL_WV2_SLOT(4) get_Response(ICoreWebView2WebResourceResponse** response) = 0;
 VANTIL_WV2_SLOT(5) put_Response(ICoreWebView2WebResourceResponse* response) = 0;
@@ -268,15 +266,15 @@ VANTIL_WV2_SLOT(6) GetDeferral(ICoreWebView2Deferral** deferral) = 0;
 VANTIL_WV2_SLOT(7) get_ResourceContext(int* context) = 0;
 VANTIL_WV2_END()
 
-VANTIL_WV2_BEGIN(ICoreWebView2WebMessageReceivedEventArgs, IUnknown, 3, 0x0f99a40c, 0xe962, 0x4207, 0x9e, 0x92,
-                 0xe3, 0xd5, 0x42, 0xef, 0xf8, 0x49)
+VANTIL_WV2_BEGIN(ICoreWebView2WebMessageReceivedEventArgs, IUnknown, 3, 0x0f99a40c, 0xe962, 0x4207, 0x9e, 0x92, 0xe3,
+                 0xd5, 0x42, 0xef, 0xf8, 0x49)
 VANTIL_WV2_SLOT(3) get_Source(LPWSTR* uri) = 0;
 VANTIL_WV2_SLOT(4) get_WebMessageAsJson(LPWSTR* json) = 0;
 VANTIL_WV2_SLOT(5) TryGetWebMessageAsString(LPWSTR* text) = 0;
 VANTIL_WV2_END()
 
-VANTIL_WV2_BEGIN(ICoreWebView2NavigationStartingEventArgs, IUnknown, 3, 0x5b495469, 0xe119, 0x438a, 0x9b, 0x18,
-                 0x76, 0x04, 0xf2, 0x5f, 0x2e, 0x49)
+VANTIL_WV2_BEGIN(ICoreWebView2NavigationStartingEventArgs, IUnknown, 3, 0x5b495469, 0xe119, 0x438a, 0x9b, 0x18, 0x76,
+                 0x04, 0xf2, 0x5f, 0x2e, 0x49)
 VANTIL_WV2_SLOT(3) get_Uri(LPWSTR* uri) = 0;
 VANTIL_WV2_SLOT(4) get_IsUserInitiated(BOOL* user_initiated) = 0;
 VANTIL_WV2_SLOT(5) get_IsRedirected(BOOL* redirected) = 0;
@@ -286,16 +284,16 @@ VANTIL_WV2_SLOT(8) put_Cancel(BOOL cancel) = 0;
 VANTIL_WV2_SLOT(9) get_NavigationId(UINT64* id) = 0;
 VANTIL_WV2_END()
 
-VANTIL_WV2_BEGIN(ICoreWebView2NavigationCompletedEventArgs, IUnknown, 3, 0x30d68b7d, 0x20d9, 0x4752, 0xa9, 0xca,
-                 0xec, 0x84, 0x48, 0xfb, 0xb5, 0xc1)
+VANTIL_WV2_BEGIN(ICoreWebView2NavigationCompletedEventArgs, IUnknown, 3, 0x30d68b7d, 0x20d9, 0x4752, 0xa9, 0xca, 0xec,
+                 0x84, 0x48, 0xfb, 0xb5, 0xc1)
 VANTIL_WV2_SLOT(3) get_IsSuccess(BOOL* success) = 0;
 VANTIL_WV2_SLOT(4) get_WebErrorStatus(int* status) = 0;
 VANTIL_WV2_SLOT(5) get_NavigationId(UINT64* id) = 0;
 VANTIL_WV2_END()
 
 // Here the setters come before the getters.
-VANTIL_WV2_BEGIN(ICoreWebView2NewWindowRequestedEventArgs, IUnknown, 3, 0x34acb11c, 0xfc37, 0x4418, 0x91, 0x32,
-                 0xf9, 0xc2, 0x1d, 0x1e, 0xaf, 0xb9)
+VANTIL_WV2_BEGIN(ICoreWebView2NewWindowRequestedEventArgs, IUnknown, 3, 0x34acb11c, 0xfc37, 0x4418, 0x91, 0x32, 0xf9,
+                 0xc2, 0x1d, 0x1e, 0xaf, 0xb9)
 VANTIL_WV2_SLOT(3) get_Uri(LPWSTR* uri) = 0;
 VANTIL_WV2_SLOT(4) put_NewWindow(ICoreWebView2* new_window) = 0;
 VANTIL_WV2_SLOT(5) get_NewWindow(ICoreWebView2** new_window) = 0;
@@ -306,8 +304,8 @@ VANTIL_WV2_SLOT(9) GetDeferral(ICoreWebView2Deferral** deferral) = 0;
 VANTIL_WV2_SLOT(10) get_WindowFeatures(IUnknown** features) = 0;
 VANTIL_WV2_END()
 
-VANTIL_WV2_BEGIN(ICoreWebView2ProcessFailedEventArgs, IUnknown, 3, 0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15,
-                 0x1b, 0x0f, 0xa6, 0xb8, 0xca)
+VANTIL_WV2_BEGIN(ICoreWebView2ProcessFailedEventArgs, IUnknown, 3, 0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b,
+                 0x0f, 0xa6, 0xb8, 0xca)
 VANTIL_WV2_SLOT(3) get_ProcessFailedKind(int* kind) = 0;
 VANTIL_WV2_END()
 
@@ -337,11 +335,11 @@ static_assert(plain_interface<ICoreWebView2> && plain_interface<ICoreWebView2Con
 static_assert(sizeof(BOOL) == 4 && sizeof(EventRegistrationToken) == 8 && sizeof(int) == 4);
 
 // The exports through which an environment is made.
-using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(
-    PCWSTR browser_folder, PCWSTR user_data_folder, IUnknown* options,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
-using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE*)(
-    bool always_true, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+using CreateEnvironmentWithOptions =
+    HRESULT(STDMETHODCALLTYPE*)(PCWSTR browser_folder, PCWSTR user_data_folder, IUnknown* options,
+                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+using CreateEnvironmentInternal =
+    HRESULT(STDMETHODCALLTYPE*)(bool always_true, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
+                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
 }  // namespace vantil::webview2

@@ -1,0 +1,222 @@
+// The Windows studio itself, run as a child under Wine on a private X server: its window (title,
+// client size at two DPI settings, minimum size, icon), the message shown without a web view
+// runtime, its exit codes.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "support/program_run.hpp"
+#include "support/test_paths.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One studio process, ended at the end of the test if it still runs.
+class Studio {
+  public:
+    explicit Studio(const std::string& executable)
+        : out_path_(vantil::test::build("program-runs") /
+                    ("studio-" + std::to_string(GetCurrentProcessId()) + ".out")) {
+        std::filesystem::create_directories(out_path_.parent_path());
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        out_ = CreateFileW(out_path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const std::wstring program = vantil::test::native_path(executable).wstring();
+        std::wstring line = L"\"" + program + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = out_;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        started_ = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                  &process_) != 0;
+    }
+    ~Studio() {
+        if (out_ != INVALID_HANDLE_VALUE) CloseHandle(out_);
+        if (!started_) return;
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    [[nodiscard]] std::string out() const {
+        auto text = vantil::test::read_text(out_path_);
+        std::erase(text, '\r');
+        return text;
+    }
+    [[nodiscard]] bool started() const { return started_; }
+    [[nodiscard]] bool running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+    std::optional<DWORD> exit_code(std::chrono::milliseconds within = 30s) const {
+        if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(within.count())) != WAIT_OBJECT_0)
+            return std::nullopt;
+        DWORD code = 0;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return code;
+    }
+
+    // The process's visible top-level window, once it is shown.
+    HWND window(std::chrono::seconds within = 60s) const {
+        const auto end = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < end && running()) {
+            struct Search {
+                DWORD pid;
+                HWND found;
+            } search{process_.dwProcessId, nullptr};
+            EnumWindows(
+                [](HWND hwnd, LPARAM data) -> BOOL {
+                    auto* s = reinterpret_cast<Search*>(data);
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(hwnd, &pid);
+                    if (pid != s->pid || !IsWindowVisible(hwnd) || GetParent(hwnd)) return TRUE;
+                    s->found = hwnd;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&search));
+            if (search.found) return search.found;
+            std::this_thread::sleep_for(50ms);
+        }
+        return nullptr;
+    }
+
+  private:
+    std::filesystem::path out_path_;
+    HANDLE out_ = INVALID_HANDLE_VALUE;
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
+
+std::wstring text_of(HWND hwnd) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+SIZE client_size(HWND hwnd) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+// The texts of the window's child controls, joined.
+std::wstring child_texts(HWND hwnd) {
+    std::wstring all;
+    EnumChildWindows(
+        hwnd,
+        [](HWND child, LPARAM data) -> BOOL {
+            *reinterpret_cast<std::wstring*>(data) += text_of(child) + L"\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+// Asks for a client size as a user's drag would, and reads back what the window accepted.
+SIZE resize_client(HWND hwnd, int width, int height) {
+    RECT window{}, client{};
+    GetWindowRect(hwnd, &window);
+    GetClientRect(hwnd, &client);
+    const int extra_w = (window.right - window.left) - client.right;
+    const int extra_h = (window.bottom - window.top) - client.bottom;
+    SetWindowPos(hwnd, nullptr, 0, 0, width + extra_w, height + extra_h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    std::this_thread::sleep_for(100ms);
+    return client_size(hwnd);
+}
+
+// The DPI that Wine gives the processes started while it is set.
+class SystemDpi {
+  public:
+    explicit SystemDpi(DWORD dpi) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
+    }
+    ~SystemDpi() {
+        const DWORD base = 96;
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &base, sizeof base);
+    }
+};
+
+struct DpiCase {
+    DWORD dpi;
+    SIZE initial;
+    SIZE minimum;
+};
+
+class StudioWindowWin32 : public ::testing::TestWithParam<DpiCase> {};
+
+TEST_P(StudioWindowWin32, OpensScaledHoldsItsMinimumAndSaysTheRuntimeIsMissing) {
+    const auto& c = GetParam();
+    SystemDpi dpi(c.dpi);
+    Studio studio(VANTIL_TEST_STUDIO_WIN_PROBE);
+    ASSERT_TRUE(studio.started());
+    HWND hwnd = studio.window();
+    ASSERT_TRUE(hwnd) << "no window; exit code " << studio.exit_code(0ms).value_or(0);
+
+    EXPECT_EQ(text_of(hwnd), L"Vantil Studio");
+    const SIZE initial = client_size(hwnd);
+    EXPECT_EQ(initial.cx, c.initial.cx);
+    EXPECT_EQ(initial.cy, c.initial.cy);
+    EXPECT_TRUE(GetWindowLongW(hwnd, GWL_STYLE) & WS_THICKFRAME);
+    // The hook ran once, after the window existed, and the window shows the icons.
+    EXPECT_EQ(studio.out(), "startup-hook calls=1 windows=1\nbig-icon=1 small-icon=1\n");
+
+    // Wine cannot run the web view: the window says what is missing and what to install.
+    const std::wstring message = child_texts(hwnd);
+    EXPECT_NE(message.find(L"WebView2 Runtime is not installed"), std::wstring::npos);
+    EXPECT_NE(message.find(L"Install"), std::wstring::npos);
+    EXPECT_NE(message.find(L"0x80070002"), std::wstring::npos);
+
+    struct Resize {
+        int width, height;
+        LONG expect_width, expect_height;
+    };
+    const LONG min_w = c.minimum.cx, min_h = c.minimum.cy;
+    for (const auto& r : {Resize{100, 100, min_w, min_h}, Resize{min_w - 1, 900, min_w, 900},
+                          Resize{900, min_h - 1, 900, min_h}, Resize{1500, 1100, 1500, 1100}}) {
+        const SIZE size = resize_client(hwnd, r.width, r.height);
+        EXPECT_EQ(size.cx, r.expect_width) << r.width << "x" << r.height;
+        EXPECT_EQ(size.cy, r.expect_height) << r.width << "x" << r.height;
+    }
+
+    // The update task (nothing listens at its feed) leaves the window alone.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(studio.running());
+    EXPECT_TRUE(IsWindow(hwnd));
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(studio.exit_code(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, StudioWindowWin32,
+                         ::testing::Values(DpiCase{96, {1280, 860}, {400, 500}},
+                                           DpiCase{144, {1920, 1290}, {600, 750}}),
+                         [](const auto& info) { return "dpi" + std::to_string(info.param.dpi); });
+
+TEST(StudioStartupWin32, FailuresBeforeTheLoopExitWith101AndOneLine) {
+    struct Case {
+        const char* executable;
+        std::string message;
+    };
+    const Case cases[] = {
+        {VANTIL_TEST_STUDIO_WIN_BAD_VERSION,
+         "the generated application context failed during creation: the version \"2.6\""},
+        {VANTIL_TEST_STUDIO_WIN_BAD_ORIGIN,
+         "the generated application context failed during creation: the hosted origin"},
+        {VANTIL_TEST_STUDIO_WIN_INSECURE, "error running Vantil Studio: failed to initialise plugins.updater: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable);
+        const auto run = vantil::test::run_native(vantil::test::native_path(c.executable), {});
+        EXPECT_EQ(run.exit_code, 101);
+        EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
+        EXPECT_EQ(std::ranges::count(run.err, '\n'), 1) << run.err;
+    }
+}
+
+}  // namespace
