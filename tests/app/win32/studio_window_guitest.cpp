@@ -164,7 +164,9 @@ TEST_P(StudioWindowWin32, OpensScaledHoldsItsMinimumAndSaysTheRuntimeIsMissing) 
     EXPECT_EQ(initial.cx, c.initial.cx);
     EXPECT_EQ(initial.cy, c.initial.cy);
     EXPECT_TRUE(GetWindowLongW(hwnd, GWL_STYLE) & WS_THICKFRAME);
-    // The hook ran once, after the window existed, and the window shows the icons.
+    // The hook ran once, after the window existed (it runs right after the window is shown),
+    // and the window shows the icons.
+    for (int i = 0; i < 200 && std::ranges::count(studio.out(), '\n') < 2; ++i) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(studio.out(), "startup-hook calls=1 windows=1\nbig-icon=1 small-icon=1\n");
 
     // Wine cannot run the web view: the window says what is missing and what to install.
