@@ -66,6 +66,9 @@ FsResult<std::string> read_link(const std::filesystem::path& path);
 // Creates a link holding `target` (UTF-8, components separated by "/").
 FsResult<void> create_link(const std::string& target, const std::filesystem::path& path, bool to_directory);
 
+// Removes a directory and everything below it; links are removed, never followed.
+FsResult<void> remove_tree(const std::filesystem::path& path);
+
 // Names of the entries directly inside a directory, in the order the system lists them.
 FsResult<std::vector<os::NativeString>> list_directory(const std::filesystem::path& path);
 

@@ -128,6 +128,38 @@ FsResult<void> create_link(const std::string& target, const std::filesystem::pat
     return {};
 }
 
+FsResult<void> remove_tree(const std::filesystem::path& path) {
+    // Iterative, so that a deep tree cannot exhaust the stack: a directory is removed once
+    // everything below it is.
+    struct Pending {
+        std::string path;
+        bool emptied;
+    };
+    std::vector<Pending> pending{{path.native(), false}};
+    while (!pending.empty()) {
+        if (pending.back().emptied) {
+            if (::rmdir(pending.back().path.c_str()) != 0) return std::unexpected(last_error());
+            pending.pop_back();
+            continue;
+        }
+        pending.back().emptied = true;
+        const std::string dir = pending.back().path;
+        auto names = list_directory(dir);
+        if (!names) return std::unexpected(names.error());
+        for (const auto& name : *names) {
+            std::string child = dir + "/" + name;
+            struct stat st {};
+            if (::lstat(child.c_str(), &st) != 0) return std::unexpected(last_error());
+            if (S_ISDIR(st.st_mode)) {
+                pending.push_back({std::move(child), false});
+            } else if (::unlink(child.c_str()) != 0) {
+                return std::unexpected(last_error());
+            }
+        }
+    }
+    return {};
+}
+
 FsResult<std::vector<os::NativeString>> list_directory(const std::filesystem::path& path) {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return std::unexpected(last_error());

@@ -221,6 +221,44 @@ FsResult<void> create_link(const std::string& target, const std::filesystem::pat
     return {};
 }
 
+FsResult<void> remove_tree(const std::filesystem::path& path) {
+    // Iterative, so that a deep tree cannot exhaust the stack: a directory is removed once
+    // everything below it is. A link (file or directory) is removed itself.
+    struct Pending {
+        std::wstring path;
+        bool emptied;
+    };
+    std::vector<Pending> pending{{path.native(), false}};
+    while (!pending.empty()) {
+        if (pending.back().emptied) {
+            if (!::RemoveDirectoryW(pending.back().path.c_str())) return std::unexpected(last_error());
+            pending.pop_back();
+            continue;
+        }
+        pending.back().emptied = true;
+        const std::wstring dir = pending.back().path;
+        auto names = list_directory(dir);
+        if (!names) return std::unexpected(names.error());
+        for (const auto& name : *names) {
+            std::wstring child = dir + L"\\" + name;
+            const DWORD attributes = ::GetFileAttributesW(child.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(last_error());
+            const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            if (directory && !link) {
+                pending.push_back({std::move(child), false});
+                continue;
+            }
+            if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+                ::SetFileAttributesW(child.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+            }
+            const BOOL removed = directory ? ::RemoveDirectoryW(child.c_str()) : ::DeleteFileW(child.c_str());
+            if (!removed) return std::unexpected(last_error());
+        }
+    }
+    return {};
+}
+
 FsResult<std::vector<os::NativeString>> list_directory(const std::filesystem::path& path) {
     WIN32_FIND_DATAW data{};
     const std::wstring pattern = path.native() + L"\\*";

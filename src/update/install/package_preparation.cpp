@@ -14,6 +14,23 @@ namespace vantil::update {
 namespace {
 
 constexpr std::string_view kInvalidFormat = "invalid updater binary format";
+
+// Removes the update directory of a failed preparation, so that repeated failures leave no
+// folders behind; nothing in it was ever started.
+class DirectoryCleanup {
+  public:
+    explicit DirectoryCleanup(std::filesystem::path directory) : directory_(std::move(directory)) {}
+    ~DirectoryCleanup() {
+        if (!kept_) (void)fs::remove_tree(directory_);
+    }
+    DirectoryCleanup(const DirectoryCleanup&) = delete;
+    DirectoryCleanup& operator=(const DirectoryCleanup&) = delete;
+    void keep() { kept_ = true; }
+
+  private:
+    std::filesystem::path directory_;
+    bool kept_ = false;
+};
 constexpr std::array<unsigned char, 8> kCompoundFile = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 std::filesystem::path quoted(const std::filesystem::path& path) {
@@ -89,18 +106,23 @@ Result<InstallerRecord> prepare_package(std::span<const unsigned char> package, 
     if (!form) return std::unexpected(form.error());
     auto directory = create_update_directory(app_name, version);
     if (!directory) return std::unexpected(directory.error());
-    switch (*form) {
-        case PackageForm::Executable:
-            return write_installer(package, *directory, app_name, version, InstallerKind::Nsis);
-        case PackageForm::InstallerDatabase:
-            return write_installer(package, *directory, app_name, version, InstallerKind::Msi);
-        case PackageForm::Zip:
-            break;
-    }
-    if (auto extracted = extract_zip(package, *directory); !extracted) return std::unexpected(extracted.error());
-    auto found = find_installer(*directory);
-    if (!found) return std::unexpected(found.error());
-    return InstallerRecord(found->kind, *directory, found->path, RemovalGuard());
+    DirectoryCleanup cleanup(*directory);
+    auto record = [&]() -> Result<InstallerRecord> {
+        switch (*form) {
+            case PackageForm::Executable:
+                return write_installer(package, *directory, app_name, version, InstallerKind::Nsis);
+            case PackageForm::InstallerDatabase:
+                return write_installer(package, *directory, app_name, version, InstallerKind::Msi);
+            case PackageForm::Zip:
+                break;
+        }
+        if (auto extracted = extract_zip(package, *directory); !extracted) return std::unexpected(extracted.error());
+        auto found = find_installer(*directory);
+        if (!found) return std::unexpected(found.error());
+        return InstallerRecord(found->kind, *directory, found->path, RemovalGuard());
+    }();
+    if (record) cleanup.keep();
+    return record;
 }
 
 }  // namespace vantil::update

@@ -62,7 +62,8 @@ enum class PackageForm { Zip, Executable, InstallerDatabase };
 // Looks only at the leading bytes, in a fixed order; anything else is InvalidPackageFormat.
 Result<PackageForm> classify_package(std::span<const unsigned char> package);
 
-// Classifies, creates the update directory and writes or extracts the installer into it.
+// Classifies, creates the update directory and writes or extracts the installer into it. A
+// failure after the directory was made removes it again with all it holds.
 Result<InstallerRecord> prepare_package(std::span<const unsigned char> package, std::string_view app_name,
                                         std::string_view version);
 

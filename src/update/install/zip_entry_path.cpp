@@ -78,6 +78,8 @@ std::size_t prefix_length(std::string_view name) {
 
 bool is_valid_windows_name(std::string_view component) {
     if (component.empty()) return false;
+    // Windows drops a trailing dot or space silently, so such a name would land on another.
+    if (component.back() == '.' || component.back() == ' ') return false;
     if (os::utf8_to_utf16(component).size() >= 256) return false;
     for (const char ch : component) {
         const auto c = static_cast<unsigned char>(ch);

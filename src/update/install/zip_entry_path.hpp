@@ -13,7 +13,8 @@ namespace vantil::update {
 using PathComponents = std::vector<std::string>;
 
 // A component Windows can hold: under 256 UTF-16 units, none of " < > : / \ | ? * or control
-// characters, and not a reserved device name (CON, AUX, COM1, LPT¹, "con .txt", ...).
+// characters, no trailing dot or space, and not a reserved device name (CON, AUX, COM1, LPT¹,
+// "con .txt", ...).
 [[nodiscard]] bool is_valid_windows_name(std::string_view component);
 
 // Splits at "/" and "\" without interpreting anything.

@@ -1,5 +1,6 @@
 #include "update/install/zip_extractor.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,8 +9,8 @@
 #include "update/install/destination_walk.hpp"
 #include "update/install/install_fs.hpp"
 #include "update/install/zip_archive.hpp"
+#include "update/install/zip_central_directory.hpp"
 #include "update/install/zip_entry_path.hpp"
-#include "update/install/zip_raw_names.hpp"
 
 namespace vantil::update {
 namespace {
@@ -74,15 +75,52 @@ std::unexpected<UpdateError> link_target_failure(const WalkError& error) {
     return io_failure(error.io);
 }
 
+// The archive reader's view of entry `index` must be the entry our own reading found there:
+// otherwise the checks below would be made on another directory than the one extracted.
+bool readings_agree(zip_t* archive, zip_uint64_t index, const CentralEntry& ours) {
+    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    if (raw == nullptr) return false;
+    const std::string_view theirs = raw;
+    // The reader shows a NUL byte in a name as a space.
+    std::string ours_raw = ours.raw_name;
+    std::replace(ours_raw.begin(), ours_raw.end(), '\0', ' ');
+    // The reader may take a name from a Unicode path field instead of the stored bytes.
+    if (theirs != ours_raw && theirs != decode_entry_name(ours.raw_name)) return false;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, index, ZIP_FL_UNCHANGED, &st) != 0) return false;
+    const zip_uint64_t wanted = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+    return (st.valid & wanted) == wanted && st.size == ours.uncompressed_size &&
+           st.comp_size == ours.compressed_size && st.crc == ours.crc;
+}
+
 class Extraction {
   public:
-    Extraction(zip_t* archive, std::vector<bool> nul_names, const std::filesystem::path& destination)
-        : archive_(archive), nul_names_(std::move(nul_names)), walk_(destination), buffer_(kCopyBuffer) {}
+    Extraction(zip_t* archive, std::vector<CentralEntry> entries, const std::filesystem::path& destination,
+               const ExtractionLimits& limits)
+        : archive_(archive),
+          entries_(std::move(entries)),
+          limits_(limits),
+          walk_(destination),
+          buffer_(kCopyBuffer) {}
 
     Result<void> run() {
         const zip_int64_t count = zip_get_num_entries(archive_, 0);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            if (auto done = entry(static_cast<zip_uint64_t>(i)); !done) return done;
+        if (count < 0 || static_cast<zip_uint64_t>(count) != entries_.size()) {
+            return invalid("Two readings of the central directory disagree");
+        }
+        std::uint64_t declared_total = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (!readings_agree(archive_, i, entries_[i])) return invalid("Two readings of the central directory disagree");
+            // Each entry yields no more than it declares, so the declared sizes bound what is written.
+            const std::uint64_t declared = entries_[i].uncompressed_size;
+            if (declared > limits_.max_total_bytes - declared_total) return too_large();
+            declared_total += declared;
+        }
+        // Entries sharing bytes would let a small archive expand many times over.
+        if (find_overlap(entries_)) return invalid("Entries overlap in the archive");
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (auto done = entry(i); !done) return done;
         }
         return {};
     }
@@ -90,12 +128,18 @@ class Extraction {
   private:
     using Sink = std::function<Result<void>(std::span<const unsigned char>)>;
 
+    std::unexpected<UpdateError> too_large() const {
+        return unsupported("Archive expands to more than " + std::to_string(limits_.max_total_bytes) + " bytes");
+    }
+
     Result<void> entry(zip_uint64_t index) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive_, index, 0, &st) != 0) return invalid(zip_strerror(archive_));
-        const std::string_view name = st.name != nullptr ? st.name : "";
-        const bool holds_nul = index < nul_names_.size() && nul_names_[index];
+        const CentralEntry& stored = entries_[index];
+        const bool holds_nul = stored.raw_name.find('\0') != std::string::npos;
+        const std::string decoded = decode_entry_name(stored.raw_name);
+        const std::string_view name = decoded;
         const auto components = entry_components(name);
         if (holds_nul || !components) return invalid("Invalid file path");
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
@@ -204,20 +248,25 @@ class Extraction {
             if (n == 0) break;
             total += static_cast<zip_uint64_t>(n);
             if (total > declared) return io_failure("File is larger than its declared uncompressed size");
+            written_ += static_cast<std::uint64_t>(n);
+            if (written_ > limits_.max_total_bytes) return too_large();
             if (auto sent = sink({buffer_.data(), static_cast<std::size_t>(n)}); !sent) return sent;
         }
         return {};
     }
 
     zip_t* archive_;
-    std::vector<bool> nul_names_;
+    std::vector<CentralEntry> entries_;
+    ExtractionLimits limits_;
+    std::uint64_t written_ = 0;
     DestinationWalk walk_;
     std::vector<unsigned char> buffer_;
 };
 
 }  // namespace
 
-Result<void> extract_zip(std::span<const unsigned char> archive, const std::filesystem::path& destination) {
+Result<void> extract_zip(std::span<const unsigned char> archive, const std::filesystem::path& destination,
+                         const ExtractionLimits& limits) {
     ZipErrorOwner error;
     ZipSource source(zip_source_buffer_create(archive.data(), archive.size(), 0, &error.error));
     if (!source) return invalid(zip_error_strerror(&error.error));
@@ -231,7 +280,9 @@ Result<void> extract_zip(std::span<const unsigned char> archive, const std::file
     }
     if (!zip) return invalid(zip_error_strerror(&error.error));  // the source is still ours
     (void)source.release();                                      // the archive owns it now
-    return Extraction(zip.get(), names_holding_nul(archive), destination).run();
+    auto entries = read_central_directory(archive);
+    if (!entries) return invalid(entries.error());
+    return Extraction(zip.get(), std::move(*entries), destination, limits).run();
 }
 
 }  // namespace vantil::update

@@ -34,7 +34,7 @@ class FileSizeLimit {
     void (*old_handler_)(int) = nullptr;
 };
 
-TEST(PreparePackage, FailedWriteDeletesThePartialFileAndKeepsTheDirectory) {
+TEST(PreparePackage, FailedWriteRemovesTheFileAndTheDirectory) {
     vantil::test::ScopedTempRoot temp;
     std::vector<unsigned char> package(64 * 1024, 0x90);
     package[0] = 0x4D;
@@ -50,9 +50,7 @@ TEST(PreparePackage, FailedWriteDeletesThePartialFileAndKeepsTheDirectory) {
                                  std::regex(".+ \\(os error 27\\) at path \".*/Vantil Studio-2\\.7\\.0-updater-"
                                             "[A-Za-z0-9]{6}/Vantil Studio-2\\.7\\.0-installer\\.exe\"")))
         << record.error().message;
-    const auto dirs = temp.update_directories();
-    ASSERT_EQ(dirs.size(), 1u);
-    EXPECT_TRUE(std::filesystem::is_empty(*dirs.begin()));
+    EXPECT_TRUE(temp.update_directories().empty());
 }
 
 }  // namespace

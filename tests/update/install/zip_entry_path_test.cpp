@@ -45,6 +45,8 @@ TEST(ZipEntryPath, NamesBecomeRelativePaths) {
         {"ab:c", std::nullopt},
         {"a:b", PathComponents{"b"}},  // a drive-relative name
         {"a/C:/b", std::nullopt},
+        {"dir./x", std::nullopt},
+        {"dir /x", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(entry_components(c.name), c.out) << c.name;
@@ -57,6 +59,13 @@ TEST(ZipEntryPath, WindowsNameRules) {
         bool valid;
     } cases[] = {
         {"setup.exe", true},
+        // Windows drops trailing dots and spaces.
+        {"setup.exe.", false},
+        {"setup.exe ", false},
+        {"...", false},
+        {"a. .", false},
+        {" a", true},
+        {".a", true},
         {"con", false},
         {"CON", false},
         {"Con.txt", false},

@@ -10,6 +10,7 @@
 #include "support/test_paths.hpp"
 #include "update/install/install_fs.hpp"
 #include "update/install/package_preparation.hpp"
+#include "update/install/zip_extractor.hpp"
 
 namespace {
 
@@ -17,6 +18,7 @@ using namespace vantil::update;
 namespace fs = std::filesystem;
 
 constexpr const char* kInvalidPath = "invalid Zip archive: Invalid file path";
+constexpr const char* kDisagree = "invalid Zip archive: Two readings of the central directory disagree";
 constexpr const char* kTargetEscapes = "invalid Zip archive: Symlink target escapes the destination directory";
 
 // Whether this system lets an unprivileged process create symbolic links.
@@ -36,12 +38,13 @@ struct Outcome {
     fs::path directory;  // the update directory made, if any
 };
 
+// A successful preparation keeps its update directory; a failed one removes it.
 Outcome prepare_fixture(vantil::test::ScopedTempRoot& temp, const std::string& name) {
     auto package = vantil::test::read_file(vantil::test::fixture("installers/zip/" + name));
     const auto before = temp.snapshot_outside({});
     auto record = prepare_package(package, "Vantil Studio", "2.7.0");
     const auto dirs = temp.update_directories();
-    EXPECT_EQ(dirs.size(), 1u) << name;
+    EXPECT_EQ(dirs.size(), record ? 1u : 0u) << name;
     const fs::path dir = dirs.empty() ? fs::path() : *dirs.begin();
     EXPECT_EQ(temp.snapshot_outside(dir), before) << name << ": something was written outside the update directory";
     return {std::move(package), std::move(record), dir};
@@ -81,6 +84,15 @@ TEST(ZipExtraction, HostileArchivesAreRefusedWithoutWritingOutside) {
         {"crc-mismatch.zip", "i/o error: Invalid checksum"},
         {"size-lie.zip", "i/o error: File is larger than its declared uncompressed size"},
         {"encrypted.zip", "unsupported Zip archive: Password required to decrypt file"},
+        // Windows drops a trailing dot or space, so these would land on other names.
+        {"trailing-dot.zip", kInvalidPath},
+        {"trailing-space.zip", kInvalidPath},
+        // Our reading of the directory must be the archive reader's.
+        {"two-directories.zip", kDisagree},
+        {"unicode-path-field.zip", kDisagree},
+        // Bombs: entries sharing one entry's data, and declared sizes past the limit.
+        {"shared-data.zip", "invalid Zip archive: Entries overlap in the archive"},
+        {"declared-huge.zip", "unsupported Zip archive: Archive expands to more than 4294967296 bytes"},
     };
     for (const auto& c : cases) {
         vantil::test::ScopedTempRoot temp;
@@ -102,7 +114,27 @@ TEST(ZipExtraction, GarbageAfterTheSignatureIsAnUnreadableArchive) {
     ASSERT_FALSE(out.record.has_value());
     EXPECT_EQ(out.record.error().kind, ErrorKind::Archive);
     EXPECT_EQ(out.record.error().message.rfind("invalid Zip archive: ", 0), 0u) << out.record.error().message;
-    EXPECT_TRUE(fs::is_empty(out.directory));
+    EXPECT_TRUE(temp.update_directories().empty()) << "the failed preparation's directory is removed";
+}
+
+TEST(ZipExtraction, TotalSizeIsBoundedBeforeAnythingIsWritten) {
+    // Four MiB of zeros in a few kilobytes.
+    const auto archive = vantil::test::read_file(vantil::test::fixture("installers/zip/zeros.zip"));
+    for (const std::uint64_t limit : {std::uint64_t{2} << 20, std::uint64_t{8} << 20}) {
+        vantil::test::ScopedTempRoot temp;
+        const fs::path dest = temp.temp() / "dest";
+        fs::create_directories(dest);
+        const auto result = extract_zip(archive, dest, {.max_total_bytes = limit});
+        if (limit < (std::uint64_t{4} << 20)) {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().message,
+                      "unsupported Zip archive: Archive expands to more than " + std::to_string(limit) + " bytes");
+            EXPECT_TRUE(fs::is_empty(dest));
+        } else {
+            ASSERT_TRUE(result.has_value()) << result.error().message;
+            EXPECT_EQ(fs::file_size(dest / "zeros3.bin"), 1u << 20);
+        }
+    }
 }
 
 TEST(ZipExtraction, InstallerIsFoundAmongTopLevelEntries) {
@@ -120,6 +152,14 @@ TEST(ZipExtraction, InstallerIsFoundAmongTopLevelEntries) {
         {"unc-share.zip", "unc.exe", InstallerKind::Nsis, {}},
         {"backslash-dirs.zip", "top.exe", InstallerKind::Nsis, {"dir/sub/setup.exe"}},
         {"cp437-name.zip", "caf\xC3\xA9.exe", InstallerKind::Nsis, {}},
+        // UTF-8 whenever the bytes are well-formed UTF-8, else code page 437 (0xC0 0xAF is an
+        // overlong "/", so the name is "a", U+2514, U+00BB, "b.txt").
+        {"utf8-names.zip",
+         "setup.exe",
+         InstallerKind::Nsis,
+         {"notes-\xC3\xA9", "smile-\xF0\x9F\x98\x80", "a\xE2\x94\x94\xC2\xBB" "b.txt"}},
+        // A comment holding fake end records, one with a ZIP64 locator pointing below the start.
+        {"fake-end-in-comment.zip", "setup.exe", InstallerKind::Nsis, {}},
     };
     for (const auto& c : cases) {
         vantil::test::ScopedTempRoot temp;
@@ -145,7 +185,7 @@ TEST(ZipExtraction, NoInstallerAtTheTopLevel) {
         ASSERT_FALSE(out.record.has_value()) << archive;
         EXPECT_EQ(out.record.error().kind, ErrorKind::InstallerNotInArchive) << archive;
         EXPECT_EQ(out.record.error().message, "binary for the current target not found in the archive");
-        EXPECT_FALSE(fs::is_empty(out.directory)) << archive << ": extracted entries stay";
+        EXPECT_TRUE(out.directory.empty()) << archive << ": the failed preparation's directory is removed";
     }
 }
 
