@@ -50,9 +50,11 @@ FsResult<void> create_directory(const std::filesystem::path& path);
 // read, write and delete, marked temporary where the system has such a mark.
 FsResult<File> create_new_file(const std::filesystem::path& path);
 
-// Opens a file for extraction: created or truncated, never followed if it is a link.
+// Opens a file for extraction, never following a link: with `replace` an existing file is
+// truncated, without it the file must be new (an "already exists" error otherwise, which on
+// Windows also catches names that differ only in case or are another file's short alias).
 // `is_link` is set (and no file opened) when a link stands at the path.
-FsResult<File> open_for_extraction(const std::filesystem::path& path, bool& is_link);
+FsResult<File> open_for_extraction(const std::filesystem::path& path, bool replace, bool& is_link);
 
 FsResult<void> remove_file(const std::filesystem::path& path);
 // Removes a link itself (file or directory link), never what it points to.
@@ -61,6 +63,9 @@ FsResult<void> remove_link(const std::filesystem::path& path);
 enum class EntryType { Missing, Directory, File, Link, Other };
 // What stands at the path, without following a final link.
 FsResult<EntryType> entry_type(const std::filesystem::path& path);
+// Whether a regular file stands at the path once links are followed (a dangling link, a
+// directory or a device is not one).
+[[nodiscard]] bool is_regular_file(const std::filesystem::path& path);
 // The stored target text of a link, as UTF-8.
 FsResult<std::string> read_link(const std::filesystem::path& path);
 // Creates a link holding `target` (UTF-8, components separated by "/").

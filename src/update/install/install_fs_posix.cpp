@@ -74,12 +74,13 @@ FsResult<File> create_new_file(const std::filesystem::path& path) {
     return File(fd);
 }
 
-FsResult<File> open_for_extraction(const std::filesystem::path& path, bool& is_link) {
+FsResult<File> open_for_extraction(const std::filesystem::path& path, bool replace, bool& is_link) {
     is_link = false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int mode = replace ? O_TRUNC : O_EXCL;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | mode | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return File(fd);
     const std::error_code error = last_error();
-    if (error.value() == ELOOP) {
+    if (error.value() == ELOOP || error.value() == EEXIST) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
             is_link = true;
@@ -108,6 +109,11 @@ FsResult<EntryType> entry_type(const std::filesystem::path& path) {
     if (S_ISDIR(st.st_mode)) return EntryType::Directory;
     if (S_ISREG(st.st_mode)) return EntryType::File;
     return EntryType::Other;
+}
+
+bool is_regular_file(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 FsResult<std::string> read_link(const std::filesystem::path& path) {

@@ -125,7 +125,7 @@ FsResult<File> create_new_file(const std::filesystem::path& path) {
     return File(reinterpret_cast<std::intptr_t>(h));
 }
 
-FsResult<File> open_for_extraction(const std::filesystem::path& path, bool& is_link) {
+FsResult<File> open_for_extraction(const std::filesystem::path& path, bool replace, bool& is_link) {
     is_link = false;
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -133,7 +133,8 @@ FsResult<File> open_for_extraction(const std::filesystem::path& path, bool& is_l
         return File();
     }
     // FILE_FLAG_OPEN_REPARSE_POINT: a link that appeared meanwhile is opened itself, not followed.
-    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   replace ? CREATE_ALWAYS : CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
     File file(reinterpret_cast<std::intptr_t>(h));
@@ -170,6 +171,16 @@ FsResult<EntryType> entry_type(const std::filesystem::path& path) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryType::Link;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryType::Directory;
     return EntryType::File;
+}
+
+bool is_regular_file(const std::filesystem::path& path) {
+    // Opened without FILE_FLAG_OPEN_REPARSE_POINT, so that links are followed to their end.
+    ScopedHandle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (h.get() == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h.get(), &info)) return false;
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && ::GetFileType(h.get()) == FILE_TYPE_DISK;
 }
 
 FsResult<std::string> read_link(const std::filesystem::path& path) {

@@ -16,7 +16,9 @@ struct FoundInstaller {
 // dot is the first character.
 [[nodiscard]] std::string_view name_extension(std::string_view name);
 
-// The first entry in listing order whose extension is exactly "exe" or "msi" (byte for byte).
+// The one regular file (after links) directly inside whose extension is "exe" or "msi" in any
+// letter case, when that extension is exactly "exe" or "msi" (byte for byte). Two or more such
+// files are refused with a message that names them.
 Result<FoundInstaller> find_installer(const std::filesystem::path& directory);
 
 }  // namespace vantil::update

@@ -171,18 +171,31 @@ class Extraction {
         return file(index, declared, *parent, components->back());
     }
 
-    Result<void> file(zip_uint64_t index, zip_uint64_t declared, PathComponents parent, const std::string& name) {
-        parent.push_back(name);
-        const std::filesystem::path path = walk_.full_path(parent);
+    std::unexpected<UpdateError> folds(const std::string& name) const {
+        return invalid("Entry would overwrite an earlier entry that Windows takes as the same name: " + name);
+    }
+
+    Result<void> file(zip_uint64_t index, zip_uint64_t declared, const PathComponents& parent, const std::string& name) {
+        const Landing landing = walk_.landing(parent, name);
+        if (landing == Landing::Folds) return folds(name);
+        PathComponents at = parent;
+        at.push_back(name);
+        const std::filesystem::path path = walk_.full_path(at);
+        const bool replace = landing == Landing::Repeat;
         bool is_link = false;
-        auto out = fs::open_for_extraction(path, is_link);
+        auto out = fs::open_for_extraction(path, replace, is_link);
         if (out && is_link) {
             // A link standing where the file goes is replaced, never written through.
             if (auto removed = fs::remove_link(path); !removed) return io_failure(removed.error());
-            out = fs::open_for_extraction(path, is_link);
+            out = fs::open_for_extraction(path, replace, is_link);
             if (out && is_link) return io_failure("Extracted file cannot be written through a symbolic link");
         }
-        if (!out) return io_failure(out.error());
+        if (!out) {
+            // Only a name Windows takes as another entry's can already exist here.
+            if (!replace && fs::is_already_exists(out.error())) return folds(name);
+            return io_failure(out.error());
+        }
+        walk_.record(parent, name, MadeKind::File);
         auto copied = copy(index, declared, [&](std::span<const unsigned char> bytes) -> Result<void> {
             if (auto written = out->write_all(bytes); !written) return io_failure(written.error());
             return {};
@@ -216,6 +229,7 @@ class Extraction {
         }
         const auto target_type = fs::entry_type(walk_.full_path(*resolved));
         const bool to_directory = target_type && *target_type == fs::EntryType::Directory;
+        if (walk_.landing(parent, name) == Landing::Folds) return folds(name);
         PathComponents at = parent;
         at.push_back(name);
         // An existing entry at the link's place is an error: links are never re-pointed, so a
@@ -223,6 +237,7 @@ class Extraction {
         if (auto made = fs::create_link(normalized, walk_.full_path(at), to_directory); !made) {
             return io_failure(made.error());
         }
+        walk_.record(parent, name, MadeKind::Link);
         return {};
     }
 

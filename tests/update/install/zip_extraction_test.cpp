@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kInvalidPath = "invalid Zip archive: Invalid file path";
 constexpr const char* kDisagree = "invalid Zip archive: Two readings of the central directory disagree";
+constexpr const char* kFolds =
+    "invalid Zip archive: Entry would overwrite an earlier entry that Windows takes as the same name: ";
 constexpr const char* kTargetEscapes = "invalid Zip archive: Symlink target escapes the destination directory";
 
 // Whether this system lets an unprivileged process create symbolic links.
@@ -93,6 +95,11 @@ TEST(ZipExtraction, HostileArchivesAreRefusedWithoutWritingOutside) {
         // Bombs: entries sharing one entry's data, and declared sizes past the limit.
         {"shared-data.zip", "invalid Zip archive: Entries overlap in the archive"},
         {"declared-huge.zip", "unsupported Zip archive: Archive expands to more than 4294967296 bytes"},
+        // Entries Windows would fold into one file, compared the same way everywhere.
+        {"fold-case.zip", kFolds + std::string("SETUP.EXE")},
+        {"fold-case-in-dir.zip", kFolds + std::string("A.TXT")},
+        {"fold-short-name.zip", kFolds + std::string("SETUPI~1.EXE")},
+        {"fold-short-name-hashed.zip", kFolds + std::string("SE1A2B~5.EXE")},
     };
     for (const auto& c : cases) {
         vantil::test::ScopedTempRoot temp;
@@ -160,6 +167,10 @@ TEST(ZipExtraction, InstallerIsFoundAmongTopLevelEntries) {
          {"notes-\xC3\xA9", "smile-\xF0\x9F\x98\x80", "a\xE2\x94\x94\xC2\xBB" "b.txt"}},
         // A comment holding fake end records, one with a ZIP64 locator pointing below the start.
         {"fake-end-in-comment.zip", "setup.exe", InstallerKind::Nsis, {}},
+        // Directories Windows takes as one are one everywhere; a short-name shape with no long
+        // name it could alias is a name like any other.
+        {"dirs-fold-together.zip", "setup.exe", InstallerKind::Nsis, {"Dir/a.txt", "Dir/b.txt"}},
+        {"short-name-alone.zip", "setupi~1.exe", InstallerKind::Nsis, {"setupinstaller.txt"}},
     };
     for (const auto& c : cases) {
         vantil::test::ScopedTempRoot temp;
@@ -179,7 +190,7 @@ TEST(ZipExtraction, InstallerIsFoundAmongTopLevelEntries) {
 }
 
 TEST(ZipExtraction, NoInstallerAtTheTopLevel) {
-    for (const char* archive : {"upper-exe.zip", "nested-only.zip", "no-extension.zip"}) {
+    for (const char* archive : {"upper-exe.zip", "nested-only.zip", "no-extension.zip", "installer-is-dir.zip"}) {
         vantil::test::ScopedTempRoot temp;
         const auto out = prepare_fixture(temp, archive);
         ASSERT_FALSE(out.record.has_value()) << archive;
@@ -189,17 +200,44 @@ TEST(ZipExtraction, NoInstallerAtTheTopLevel) {
     }
 }
 
-TEST(ZipExtraction, ExeAndMsiYieldTheFirstListed) {
+TEST(ZipExtraction, ExactRepeatReplacesTheEarlierEntry) {
     vantil::test::ScopedTempRoot temp;
-    const auto out = prepare_fixture(temp, "exe-and-msi.zip");
+    const auto out = prepare_fixture(temp, "exact-repeat.zip");
     ASSERT_TRUE(out.record.has_value()) << out.record.error().message;
-    fs::path first;
-    for (const auto& entry : fs::directory_iterator(out.directory)) {
-        first = entry.path();
-        break;
+    EXPECT_EQ(vantil::test::read_text(out.record->file()), std::string("MZ") + std::string(62, '\0'));
+}
+
+TEST(ZipExtraction, MoreThanOneInstallerCandidateIsRefused) {
+    const struct {
+        const char* archive;
+        const char* names;
+    } cases[] = {
+        {"two-installers.zip", "\"a_uninstall.exe\", \"setup.exe\""},
+        {"two-installers-reversed.zip", "\"a_uninstall.exe\", \"setup.exe\""},
+        {"upper-and-helper.zip", "\"SETUP.EXE\", \"vc_redist.exe\""},
+        {"exe-and-msi.zip", "\"a.exe\", \"b.msi\""},
+    };
+    for (const auto& c : cases) {
+        vantil::test::ScopedTempRoot temp;
+        const auto out = prepare_fixture(temp, c.archive);
+        ASSERT_FALSE(out.record.has_value()) << c.archive;
+        EXPECT_EQ(out.record.error().kind, ErrorKind::InstallerNotInArchive) << c.archive;
+        EXPECT_EQ(out.record.error().message, std::string("more than one installer in the archive: ") + c.names);
     }
-    EXPECT_EQ(out.record->file(), first);
-    EXPECT_EQ(out.record->kind(), first.extension() == ".msi" ? InstallerKind::Msi : InstallerKind::Nsis);
+}
+
+TEST(ZipExtraction, OnlyARegularFileAfterLinksIsTheInstaller) {
+    if (!can_create_links()) GTEST_SKIP() << "this system does not let the program create symbolic links";
+    for (const char* archive : {"installer-dangling-link.zip", "installer-link-to-dir.zip"}) {
+        vantil::test::ScopedTempRoot temp;
+        const auto out = prepare_fixture(temp, archive);
+        ASSERT_FALSE(out.record.has_value()) << archive;
+        EXPECT_EQ(out.record.error().kind, ErrorKind::InstallerNotInArchive) << archive;
+    }
+    vantil::test::ScopedTempRoot temp;
+    const auto out = prepare_fixture(temp, "installer-link-to-file.zip");
+    ASSERT_TRUE(out.record.has_value()) << out.record.error().message;
+    EXPECT_EQ(out.record->file(), out.directory / "setup.exe");
 }
 
 TEST(ZipExtraction, LinksInsideTheDirectoryAreFollowedOrReplaced) {
