@@ -65,6 +65,14 @@ struct WindowEntry {
 class Win32Backend final : public Backend {
   public:
     Win32Backend(ShellOptions options, std::string key) : options_(std::move(options)), key_(std::move(key)) {}
+    Win32Backend(const Win32Backend&) = delete;
+    Win32Backend& operator=(const Win32Backend&) = delete;
+    ~Win32Backend() override {
+        if (!control_) return;
+        // Messages that still arrive find no backend behind the window.
+        SetWindowLongPtrW(control_, GWLP_USERDATA, 0);
+        if (on_main_thread()) DestroyWindow(control_);
+    }
 
     std::expected<void, std::string> start(const AppHandle& app) override {
         main_thread_ = GetCurrentThreadId();
@@ -87,14 +95,17 @@ class Win32Backend final : public Backend {
         class_small_icon_ = module_icon(GetSystemMetrics(SM_CXSMICON));
         window_class.hIcon = class_icon_.get();
         window_class.hIconSm = class_small_icon_.get();
-        if (!RegisterClassExW(&window_class)) return std::unexpected(last_error("the window class was refused"));
+        // A second application in the same process (tests) finds the classes registered.
+        if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+            return std::unexpected(last_error("the window class was refused"));
 
         WNDCLASSEXW control_class{};
         control_class.cbSize = sizeof control_class;
         control_class.lpfnWndProc = &Win32Backend::control_proc;
         control_class.hInstance = instance_;
         control_class.lpszClassName = kControlClass;
-        if (!RegisterClassExW(&control_class)) return std::unexpected(last_error("the control class was refused"));
+        if (!RegisterClassExW(&control_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+            return std::unexpected(last_error("the control class was refused"));
         control_ = CreateWindowExW(0, kControlClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, this);
         if (!control_) return std::unexpected(last_error("the control window was refused"));
         return {};

@@ -1,0 +1,677 @@
+// A fake WebView2 runtime for tests: our own DLL named as the runtime's client DLL, with its
+// export, built on the shell's own declarations. Under Wine, which cannot run the real runtime,
+// it lets the real hosting code create an environment, a controller and a web view, and lets a
+// test raise the web view's events (resource requests, web messages, navigation starting, new
+// window, process failure) and see what the shell answered. Everything runs on the calling
+// STA thread; results of the asynchronous calls arrive through its message loop, as they do
+// from the real runtime.
+
+#include "tests/shell/win32/fake_runtime/fake_runtime.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/win32/webview2/com_ptr.hpp"
+#include "shell/win32/webview2/webview2_api.hpp"
+
+namespace {
+
+using namespace vantil::webview2;
+
+int g_live_objects = 0;
+
+struct FakeState {
+    std::wstring user_data_folder;
+    int environments = 0;
+    int controllers = 0;
+    int controllers_closed = 0;
+    std::vector<std::wstring> navigations;
+    std::vector<std::wstring> scripts;
+    std::vector<std::wstring> filters;
+    std::wstring last_posted_json;
+    int zoom_control = -1;
+    RECT bounds{};
+    int visible = -1;
+    int parent_moves = 0;
+    int reloads = 0;
+    HRESULT fail_environment = S_OK;
+    HRESULT fail_controller = S_OK;
+    HRESULT fail_call = S_OK;
+    std::map<UINT_PTR, std::function<void()>> timers;
+};
+
+FakeState& state() {
+    static FakeState s;
+    return s;
+}
+
+wchar_t* co_string(const std::wstring& text) {
+    auto* out = static_cast<wchar_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+    if (out) std::copy(text.c_str(), text.c_str() + text.size() + 1, out);
+    return out;
+}
+
+void CALLBACK on_timer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    auto& timers = state().timers;
+    const auto it = timers.find(id);
+    if (it == timers.end()) return;
+    auto work = std::move(it->second);
+    timers.erase(it);
+    work();
+}
+
+// Runs `work` later, from this thread's message loop.
+void later(std::function<void()> work) {
+    const UINT_PTR id = SetTimer(nullptr, 0, 0, &on_timer);
+    if (id) state().timers.emplace(id, std::move(work));
+}
+
+template <class Interface>
+class Object : public Interface {
+  public:
+    Object() { ++g_live_objects; }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::kIid)) {
+            *out = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+  protected:
+    virtual ~Object() { --g_live_objects; }
+
+  private:
+    std::atomic<ULONG> refs_{1};
+};
+
+#define FAKE_UNUSED(n)                                     \
+    HRESULT STDMETHODCALLTYPE unused_slot_##n() override { \
+        return E_NOTIMPL;                                  \
+    }
+
+// Handlers registered for one event, by token.
+template <class Handler>
+class EventList {
+  public:
+    HRESULT add(Handler* handler, EventRegistrationToken* token) {
+        if (!handler || !token) return E_POINTER;
+        if (FAILED(state().fail_call)) return state().fail_call;
+        token->value = ++next_;
+        handlers_.emplace_back(token->value, ComPtr<Handler>::retain(handler));
+        return S_OK;
+    }
+    HRESULT remove(EventRegistrationToken token) {
+        std::erase_if(handlers_, [&](const auto& entry) { return entry.first == token.value; });
+        return S_OK;
+    }
+    template <class... Args>
+    void raise(Args... args) {
+        // A copy: a handler may remove itself.
+        const auto handlers = handlers_;
+        for (const auto& entry : handlers) entry.second->Invoke(args...);
+    }
+    void clear() { handlers_.clear(); }
+    [[nodiscard]] std::size_t size() const { return handlers_.size(); }
+
+  private:
+    std::vector<std::pair<INT64, ComPtr<Handler>>> handlers_;
+    INT64 next_ = 0;
+};
+
+class FakeSettings final : public Object<ICoreWebView2Settings> {
+  public:
+    HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* v) override { return *v = TRUE, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL* v) override { return *v = TRUE, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL) override { return S_OK; }
+    FAKE_UNUSED(7)
+    FAKE_UNUSED(8)
+    FAKE_UNUSED(9)
+    FAKE_UNUSED(10)
+    FAKE_UNUSED(11)
+    FAKE_UNUSED(12)
+    FAKE_UNUSED(13)
+    FAKE_UNUSED(14)
+    FAKE_UNUSED(15)
+    FAKE_UNUSED(16)
+    HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled(BOOL* v) override {
+        return *v = state().zoom_control != 0, S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL v) override {
+        state().zoom_control = v ? 1 : 0;
+        return S_OK;
+    }
+    FAKE_UNUSED(19)
+    FAKE_UNUSED(20)
+};
+
+class FakeResponse final : public Object<ICoreWebView2WebResourceResponse> {
+  public:
+    FakeResponse(std::string body, int status, std::wstring headers)
+        : body(std::move(body)), status(status), headers(std::move(headers)) {}
+    FAKE_UNUSED(3)
+    FAKE_UNUSED(4)
+    FAKE_UNUSED(5)
+    HRESULT STDMETHODCALLTYPE get_StatusCode(int* v) override { return *v = status, S_OK; }
+    FAKE_UNUSED(7)
+    FAKE_UNUSED(8)
+    FAKE_UNUSED(9)
+    std::string body;
+    int status;
+    std::wstring headers;
+};
+
+class FakeRequest final : public Object<ICoreWebView2WebResourceRequest> {
+  public:
+    explicit FakeRequest(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return *v = co_string(uri_), S_OK; }
+    FAKE_UNUSED(4)
+    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* v) override { return *v = co_string(L"GET"), S_OK; }
+    FAKE_UNUSED(6)
+    FAKE_UNUSED(7)
+    FAKE_UNUSED(8)
+    HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** v) override {
+        *v = nullptr;
+        return E_NOTIMPL;
+    }
+
+  private:
+    std::wstring uri_;
+};
+
+class FakeResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgs> {
+  public:
+    explicit FakeResourceArgs(std::wstring uri) : request_(new FakeRequest(std::move(uri))) {}
+    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** v) override {
+        request_->AddRef();
+        *v = request_.get();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** v) override {
+        if (response_) response_->AddRef();
+        *v = response_.get();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* v) override {
+        response_ = ComPtr<ICoreWebView2WebResourceResponse>::retain(v);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** v) override {
+        *v = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_ResourceContext(int* v) override { return *v = kResourceContextDocument, S_OK; }
+    [[nodiscard]] ICoreWebView2WebResourceResponse* response() const { return response_.get(); }
+
+  private:
+    ComPtr<ICoreWebView2WebResourceRequest> request_;
+    ComPtr<ICoreWebView2WebResourceResponse> response_;
+};
+
+class FakeMessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs> {
+  public:
+    FakeMessageArgs(std::wstring source, std::wstring json) : source_(std::move(source)), json_(std::move(json)) {}
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* v) override { return *v = co_string(source_), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* v) override { return *v = co_string(json_), S_OK; }
+    HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* v) override {
+        *v = nullptr;
+        return E_INVALIDARG;
+    }
+
+  private:
+    std::wstring source_, json_;
+};
+
+class FakeNavigationArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
+  public:
+    FakeNavigationArgs(std::wstring uri, BOOL user) : uri_(std::move(uri)), user_(user) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return *v = co_string(uri_), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override { return *v = user_, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* v) override { return *v = FALSE, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders** v) override {
+        *v = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* v) override { return *v = cancel, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { return cancel = v, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return *v = 1, S_OK; }
+    BOOL cancel = FALSE;
+
+  private:
+    std::wstring uri_;
+    BOOL user_;
+};
+
+class FakeNewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs> {
+  public:
+    FakeNewWindowArgs(std::wstring uri, BOOL user) : uri_(std::move(uri)), user_(user) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return *v = co_string(uri_), S_OK; }
+    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** v) override { return *v = nullptr, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { return handled = v, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* v) override { return *v = handled, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override { return *v = user_, S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** v) override {
+        *v = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_WindowFeatures(IUnknown** v) override {
+        *v = nullptr;
+        return E_NOTIMPL;
+    }
+    BOOL handled = FALSE;
+
+  private:
+    std::wstring uri_;
+    BOOL user_;
+};
+
+class FakeProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+  public:
+    explicit FakeProcessFailedArgs(int kind) : kind_(kind) {}
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* v) override { return *v = kind_, S_OK; }
+
+  private:
+    int kind_;
+};
+
+// "*" stands for any run of characters, as in the runtime's filters.
+bool glob_matches(const std::wstring& pattern, const std::wstring& text) {
+    std::size_t p = 0, t = 0, star = std::wstring::npos, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == L'*') {
+            star = p++;
+            mark = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::wstring::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') ++p;
+    return p == pattern.size();
+}
+
+class FakeWebView final : public Object<ICoreWebView2> {
+  public:
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** v) override {
+        *v = new FakeSettings;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* v) override {
+        return *v = co_string(state().navigations.empty() ? L"about:blank" : state().navigations.back()), S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+        if (!uri) return E_INVALIDARG;
+        // As the runtime does: the navigation-starting handlers may cancel it.
+        ComPtr<FakeNavigationArgs> args(new FakeNavigationArgs(uri, FALSE));
+        starting.raise(static_cast<ICoreWebView2*>(this),
+                       static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+        if (!args->cancel) state().navigations.emplace_back(uri);
+        return S_OK;
+    }
+    FAKE_UNUSED(6)
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
+                                                     EventRegistrationToken* t) override {
+        return starting.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken t) override {
+        return starting.remove(t);
+    }
+    FAKE_UNUSED(9)
+    FAKE_UNUSED(10)
+    FAKE_UNUSED(11)
+    FAKE_UNUSED(12)
+    FAKE_UNUSED(13)
+    FAKE_UNUSED(14)
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h,
+                                                      EventRegistrationToken* t) override {
+        return completed.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken t) override {
+        return completed.remove(t);
+    }
+    FAKE_UNUSED(17)
+    FAKE_UNUSED(18)
+    FAKE_UNUSED(19)
+    FAKE_UNUSED(20)
+    FAKE_UNUSED(21)
+    FAKE_UNUSED(22)
+    FAKE_UNUSED(23)
+    FAKE_UNUSED(24)
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                                EventRegistrationToken* t) override {
+        return failed.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken t) override { return failed.remove(t); }
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR script, IUnknown*) override {
+        if (!script) return E_INVALIDARG;
+        state().scripts.emplace_back(script);
+        return S_OK;
+    }
+    FAKE_UNUSED(28)
+    FAKE_UNUSED(29)
+    FAKE_UNUSED(30)
+    HRESULT STDMETHODCALLTYPE Reload() override { return ++state().reloads, S_OK; }
+    HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+        state().last_posted_json = json ? json : L"";
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
+                                                     EventRegistrationToken* t) override {
+        return messages.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken t) override {
+        return messages.remove(t);
+    }
+    FAKE_UNUSED(36)
+    FAKE_UNUSED(37)
+    FAKE_UNUSED(38)
+    FAKE_UNUSED(39)
+    FAKE_UNUSED(40)
+    FAKE_UNUSED(41)
+    FAKE_UNUSED(42)
+    HRESULT STDMETHODCALLTYPE Stop() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
+                                                     EventRegistrationToken* t) override {
+        return new_windows.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken t) override {
+        return new_windows.remove(t);
+    }
+    FAKE_UNUSED(46)
+    FAKE_UNUSED(47)
+    FAKE_UNUSED(48)
+    FAKE_UNUSED(49)
+    FAKE_UNUSED(50)
+    FAKE_UNUSED(51)
+    FAKE_UNUSED(52)
+    FAKE_UNUSED(53)
+    FAKE_UNUSED(54)
+    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h,
+                                                       EventRegistrationToken* t) override {
+        return resources.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken t) override {
+        return resources.remove(t);
+    }
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR glob, int) override {
+        if (!glob) return E_INVALIDARG;
+        state().filters.emplace_back(glob);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR glob, int) override {
+        std::erase(state().filters, std::wstring(glob ? glob : L""));
+        return S_OK;
+    }
+    FAKE_UNUSED(59)
+    FAKE_UNUSED(60)
+
+    void clear() {
+        starting.clear();
+        completed.clear();
+        failed.clear();
+        messages.clear();
+        new_windows.clear();
+        resources.clear();
+    }
+    [[nodiscard]] std::size_t handler_count() const {
+        return starting.size() + completed.size() + failed.size() + messages.size() + new_windows.size() +
+               resources.size();
+    }
+
+    EventList<ICoreWebView2NavigationStartingEventHandler> starting;
+    EventList<ICoreWebView2NavigationCompletedEventHandler> completed;
+    EventList<ICoreWebView2ProcessFailedEventHandler> failed;
+    EventList<ICoreWebView2WebMessageReceivedEventHandler> messages;
+    EventList<ICoreWebView2NewWindowRequestedEventHandler> new_windows;
+    EventList<ICoreWebView2WebResourceRequestedEventHandler> resources;
+};
+
+// The web view the test talks to; held by the controller, released when it closes.
+FakeWebView* g_view = nullptr;
+
+class FakeController final : public Object<ICoreWebView2Controller> {
+  public:
+    FakeController() : view_(new FakeWebView) { g_view = view_.get(); }
+    ~FakeController() override {
+        if (g_view == view_.get()) g_view = nullptr;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* v) override { return *v = state().visible == 1, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL v) override { return state().visible = v ? 1 : 0, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Bounds(RECT* v) override { return *v = state().bounds, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT v) override { return state().bounds = v, S_OK; }
+    FAKE_UNUSED(7)
+    FAKE_UNUSED(8)
+    FAKE_UNUSED(9)
+    FAKE_UNUSED(10)
+    FAKE_UNUSED(11)
+    FAKE_UNUSED(12)
+    FAKE_UNUSED(13)
+    FAKE_UNUSED(14)
+    FAKE_UNUSED(15)
+    FAKE_UNUSED(16)
+    FAKE_UNUSED(17)
+    FAKE_UNUSED(18)
+    FAKE_UNUSED(19)
+    FAKE_UNUSED(20)
+    FAKE_UNUSED(21)
+    FAKE_UNUSED(22)
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return ++state().parent_moves, S_OK; }
+    HRESULT STDMETHODCALLTYPE Close() override {
+        if (closed_) return S_OK;
+        closed_ = true;
+        ++state().controllers_closed;
+        // Synchronous, and lets go of every handler, as the runtime's does.
+        if (view_) view_->clear();
+        if (g_view == view_.get()) g_view = nullptr;
+        view_.reset();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** v) override {
+        if (!view_) return *v = nullptr, E_UNEXPECTED;
+        view_->AddRef();
+        *v = view_.get();
+        return S_OK;
+    }
+
+  private:
+    ComPtr<FakeWebView> view_;
+    bool closed_ = false;
+};
+
+class FakeEnvironment final : public Object<ICoreWebView2Environment> {
+  public:
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+        if (!parent || !handler) return E_INVALIDARG;
+        auto held = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::retain(handler);
+        later([held] {
+            const HRESULT fail = state().fail_controller;
+            if (FAILED(fail)) {
+                held->Invoke(fail, nullptr);
+                return;
+            }
+            ComPtr<FakeController> controller(new FakeController);
+            ++state().controllers;
+            held->Invoke(S_OK, controller.get());
+        });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR, LPCWSTR headers,
+                                                        ICoreWebView2WebResourceResponse** out) override {
+        if (!out) return E_POINTER;
+        std::string body;
+        if (content) {
+            char buffer[4096];
+            ULONG got = 0;
+            while (SUCCEEDED(content->Read(buffer, sizeof buffer, &got)) && got > 0) body.append(buffer, got);
+        }
+        *out = new FakeResponse(std::move(body), status, headers ? headers : L"");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* v) override {
+        return *v = co_string(L"120.0.0.0"), S_OK;
+    }
+};
+
+std::size_t copy_out(const std::wstring& text, wchar_t* out, int capacity) {
+    if (out && capacity > 0) {
+        const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(capacity - 1));
+        std::copy(text.c_str(), text.c_str() + n, out);
+        out[n] = L'\0';
+    }
+    return text.size();
+}
+
+}  // namespace
+
+extern "C" {
+
+__declspec(dllexport) HRESULT STDMETHODCALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(bool, int runtime_type, PCWSTR user_data_folder, IUnknown*,
+                                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    if (!handler || runtime_type != 0) return E_INVALIDARG;
+    state().user_data_folder = user_data_folder ? user_data_folder : L"";
+    auto held = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::retain(handler);
+    // Returns at once; the handler hears later, through the caller's message loop.
+    later([held] {
+        const HRESULT fail = state().fail_environment;
+        if (FAILED(fail)) {
+            held->Invoke(fail, nullptr);
+            return;
+        }
+        ComPtr<FakeEnvironment> environment(new FakeEnvironment);
+        ++state().environments;
+        held->Invoke(S_OK, environment.get());
+    });
+    return S_OK;
+}
+
+__declspec(dllexport) void fake_runtime_fail(int stage, HRESULT code) {
+    if (stage == kFakeFailEnvironment) state().fail_environment = code;
+    if (stage == kFakeFailController) state().fail_controller = code;
+    if (stage == kFakeFailRegistration) state().fail_call = code;
+}
+
+__declspec(dllexport) void fake_runtime_status(FakeRuntimeStatus* out) {
+    if (!out) return;
+    const auto& s = state();
+    out->live_objects = g_live_objects;
+    out->environments = s.environments;
+    out->controllers = s.controllers;
+    out->controllers_closed = s.controllers_closed;
+    out->web_view_alive = g_view != nullptr;
+    out->handlers = g_view ? static_cast<int>(g_view->handler_count()) : 0;
+    out->navigations = static_cast<int>(s.navigations.size());
+    out->scripts = static_cast<int>(s.scripts.size());
+    out->filters = static_cast<int>(s.filters.size());
+    out->zoom_control = s.zoom_control;
+    out->visible = s.visible;
+    out->bounds = s.bounds;
+    out->parent_moves = s.parent_moves;
+    out->reloads = s.reloads;
+    out->pending = static_cast<int>(s.timers.size());
+}
+
+__declspec(dllexport) std::size_t fake_runtime_text(int which, int index, wchar_t* out, int capacity) {
+    const auto& s = state();
+    const auto pick = [&](const std::vector<std::wstring>& list) {
+        const std::size_t i = index < 0 ? list.size() - 1 : static_cast<std::size_t>(index);
+        return list.empty() || i >= list.size() ? std::wstring() : list[i];
+    };
+    switch (which) {
+        case kFakeTextNavigation:
+            return copy_out(pick(s.navigations), out, capacity);
+        case kFakeTextScript:
+            return copy_out(pick(s.scripts), out, capacity);
+        case kFakeTextFilter:
+            return copy_out(pick(s.filters), out, capacity);
+        case kFakeTextUserDataFolder:
+            return copy_out(s.user_data_folder, out, capacity);
+        case kFakeTextPostedJson:
+            return copy_out(s.last_posted_json, out, capacity);
+        default:
+            return copy_out(L"", out, capacity);
+    }
+}
+
+__declspec(dllexport) int fake_runtime_request(const wchar_t* uri, int* status, char* body, int capacity) {
+    if (!g_view || !uri) return -2;
+    const std::wstring text(uri);
+    bool filtered = false;
+    for (const auto& filter : state().filters) filtered = filtered || glob_matches(filter, text);
+    // Without a matching filter the runtime goes to the network itself; the shell never hears.
+    if (!filtered) return -3;
+    ComPtr<FakeResourceArgs> args(new FakeResourceArgs(text));
+    g_view->resources.raise(static_cast<ICoreWebView2*>(g_view),
+                            static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args.get()));
+    auto* response = static_cast<FakeResponse*>(args->response());
+    if (!response) return -1;
+    if (status) *status = response->status;
+    if (body && capacity > 0) {
+        const std::size_t n = std::min<std::size_t>(response->body.size(), static_cast<std::size_t>(capacity));
+        std::copy(response->body.data(), response->body.data() + n, body);
+    }
+    return static_cast<int>(response->body.size());
+}
+
+__declspec(dllexport) int fake_runtime_post_message(const wchar_t* source, const wchar_t* json) {
+    if (!g_view || !source || !json) return -2;
+    state().last_posted_json.clear();
+    ComPtr<FakeMessageArgs> args(new FakeMessageArgs(source, json));
+    g_view->messages.raise(static_cast<ICoreWebView2*>(g_view),
+                           static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
+    return state().last_posted_json.empty() ? 0 : 1;
+}
+
+__declspec(dllexport) int fake_runtime_navigation_starting(const wchar_t* uri, int user_initiated) {
+    if (!g_view || !uri) return -2;
+    ComPtr<FakeNavigationArgs> args(new FakeNavigationArgs(uri, user_initiated ? TRUE : FALSE));
+    g_view->starting.raise(static_cast<ICoreWebView2*>(g_view),
+                           static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+    return args->cancel ? 1 : 0;
+}
+
+__declspec(dllexport) int fake_runtime_new_window(const wchar_t* uri, int user_initiated) {
+    if (!g_view || !uri) return -2;
+    ComPtr<FakeNewWindowArgs> args(new FakeNewWindowArgs(uri, user_initiated ? TRUE : FALSE));
+    g_view->new_windows.raise(static_cast<ICoreWebView2*>(g_view),
+                              static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
+    return args->handled ? 1 : 0;
+}
+
+__declspec(dllexport) int fake_runtime_process_failed(int kind) {
+    if (!g_view) return -2;
+    ComPtr<FakeProcessFailedArgs> args(new FakeProcessFailedArgs(kind));
+    g_view->failed.raise(static_cast<ICoreWebView2*>(g_view),
+                         static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+    return 0;
+}
+
+}  // extern "C"

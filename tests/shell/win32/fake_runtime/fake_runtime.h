@@ -1,0 +1,50 @@
+#pragma once
+// What a test can ask of the fake WebView2 runtime (fake_runtime.cpp). The test finds these
+// exports in the loaded client DLL with GetProcAddress.
+
+#include <windows.h>
+
+#include <cstddef>
+
+enum FakeFailStage { kFakeFailEnvironment = 1, kFakeFailController = 2, kFakeFailRegistration = 3 };
+enum FakeText {
+    kFakeTextNavigation = 1,
+    kFakeTextScript = 2,
+    kFakeTextFilter = 3,
+    kFakeTextUserDataFolder = 4,
+    kFakeTextPostedJson = 5,
+};
+
+struct FakeRuntimeStatus {
+    int live_objects;        // fake objects not yet released by anyone
+    int environments;        // environments handed out
+    int controllers;         // controllers handed out
+    int controllers_closed;  // controllers closed
+    int web_view_alive;      // the current web view exists (its controller is not closed)
+    int handlers;            // event handlers the web view holds
+    int navigations;
+    int scripts;       // scripts added to every document
+    int filters;       // resource filters
+    int zoom_control;  // -1 never set, else the value put
+    int visible;       // -1 never set
+    RECT bounds;
+    int parent_moves;
+    int reloads;
+    int pending;  // asynchronous results not yet delivered
+};
+
+// Function types of the exports, for GetProcAddress.
+using FakeRuntimeFail = void (*)(int stage, HRESULT code);
+using FakeRuntimeStatusFn = void (*)(FakeRuntimeStatus* out);
+// Copies a recorded text (index -1: the last one); returns its full length.
+using FakeRuntimeText = std::size_t (*)(int which, int index, wchar_t* out, int capacity);
+// Raises resource-requested for `uri`; returns the body length (-1: no response, -3: no filter matched).
+using FakeRuntimeRequest = int (*)(const wchar_t* uri, int* status, char* body, int capacity);
+// Raises web-message-received; returns 1 when the shell posted a reply (read it as kFakeTextPostedJson).
+using FakeRuntimePostMessage = int (*)(const wchar_t* source, const wchar_t* json);
+// Raises navigation-starting; returns 1 when the shell cancelled it.
+using FakeRuntimeNavigationStarting = int (*)(const wchar_t* uri, int user_initiated);
+// Raises new-window-requested; returns 1 when the shell marked it handled.
+using FakeRuntimeNewWindow = int (*)(const wchar_t* uri, int user_initiated);
+// Raises process-failed with the given kind (0 browser exited, 1 render exited, 2 unresponsive).
+using FakeRuntimeProcessFailed = int (*)(int kind);

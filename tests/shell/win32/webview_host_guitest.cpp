@@ -1,0 +1,338 @@
+// The real Windows shell (window, WebView2 hosting, local origin, bridge, clean-up) against the
+// fake runtime DLL, which the test registers in the prefix's registry exactly where the
+// runtime discovery looks. Needs a display: run by tests/support/wine-gui-run.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "manifest/build_values.hpp"
+#include "manifest/manifest_builder.hpp"
+#include "shell/app_builder.hpp"
+#include "support/test_paths.hpp"
+#include "tests/shell/win32/fake_runtime/fake_runtime.h"
+
+namespace {
+
+using namespace vantil;
+using namespace std::chrono_literals;
+
+constexpr wchar_t kStableChannelKey[] =
+    L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
+// The fake's version folder in the prefix's registry for the life of the test.
+class FakeRuntimeRegistration {
+  public:
+    FakeRuntimeRegistration() {
+        const std::wstring folder = test::native_path(VANTIL_TEST_FAKE_RUNTIME_FOLDER).wstring();
+        HKEY key = nullptr;
+        ok_ = RegCreateKeyExW(HKEY_CURRENT_USER, kStableChannelKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr,
+                              &key, nullptr) == ERROR_SUCCESS &&
+              RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                             static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+        if (key) RegCloseKey(key);
+    }
+    ~FakeRuntimeRegistration() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kStableChannelKey, 0, KEY_WRITE | KEY_WOW64_32KEY, &key) ==
+            ERROR_SUCCESS) {
+            RegDeleteValueW(key, L"EBWebView");
+            RegCloseKey(key);
+        }
+    }
+    [[nodiscard]] bool ok() const { return ok_; }
+
+  private:
+    bool ok_ = false;
+};
+
+// The fake's exports, from the client DLL the shell loaded.
+struct Fake {
+    FakeRuntimeFail fail = nullptr;
+    FakeRuntimeStatusFn status_fn = nullptr;
+    FakeRuntimeText text_fn = nullptr;
+    FakeRuntimeRequest request_fn = nullptr;
+    FakeRuntimePostMessage post = nullptr;
+    FakeRuntimeNavigationStarting navigation_starting = nullptr;
+    FakeRuntimeNewWindow new_window = nullptr;
+    FakeRuntimeProcessFailed process_failed = nullptr;
+
+    // Loads the DLL itself when the shell has not yet, so that failures can be set up first.
+    static Fake load() {
+        Fake f;
+        HMODULE dll = LoadLibraryW(test::native_path(VANTIL_TEST_FAKE_RUNTIME_DLL).c_str());
+        if (!dll) return f;
+        const auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
+                reinterpret_cast<void*>(GetProcAddress(dll, name)));
+        };
+        get(f.fail, "fake_runtime_fail");
+        get(f.status_fn, "fake_runtime_status");
+        get(f.text_fn, "fake_runtime_text");
+        get(f.request_fn, "fake_runtime_request");
+        get(f.post, "fake_runtime_post_message");
+        get(f.navigation_starting, "fake_runtime_navigation_starting");
+        get(f.new_window, "fake_runtime_new_window");
+        get(f.process_failed, "fake_runtime_process_failed");
+        return f;
+    }
+    [[nodiscard]] bool complete() const {
+        return fail && status_fn && text_fn && request_fn && post && navigation_starting && new_window &&
+               process_failed;
+    }
+    [[nodiscard]] FakeRuntimeStatus status() const {
+        FakeRuntimeStatus s{};
+        status_fn(&s);
+        return s;
+    }
+    [[nodiscard]] std::wstring text(int which, int index = -1) const {
+        wchar_t buffer[8192];
+        text_fn(which, index, buffer, 8192);
+        return buffer;
+    }
+    struct Response {
+        int length = 0;
+        int status = 0;
+        std::string body;
+    };
+    [[nodiscard]] Response request(const wchar_t* uri) const {
+        Response r;
+        std::string body(4096, '\0');
+        r.length = request_fn(uri, &r.status, body.data(), static_cast<int>(body.size()));
+        if (r.length > 0) r.body = body.substr(0, static_cast<std::size_t>(r.length));
+        return r;
+    }
+    // The reply the shell posted back for one bridge message, or empty.
+    [[nodiscard]] std::wstring call(const wchar_t* source, const std::wstring& json) const {
+        return post(source, json.c_str()) == 1 ? text(kFakeTextPostedJson) : std::wstring();
+    }
+};
+
+// Turns this thread's message loop until `done` holds or the time is up.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds within = 10s) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+HWND studio_window() {
+    struct Search {
+        HWND found = nullptr;
+    } search;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(hwnd, name, 64);
+            if (lstrcmpW(name, L"VantilStudioWindow") != 0) return TRUE;
+            reinterpret_cast<Search*>(data)->found = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring child_texts(HWND hwnd) {
+    std::wstring all;
+    EnumChildWindows(
+        hwnd,
+        [](HWND child, LPARAM data) -> BOOL {
+            wchar_t text[2048] = {};
+            GetWindowTextW(child, text, 2048);
+            *reinterpret_cast<std::wstring*>(data) += std::wstring(text) + L"\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+// Runs the real shell with the test build's manifest; `scenario` runs on the main thread once
+// the window exists, and the window is closed after it.
+int run_shell(const std::function<void(const shell::AppHandle&)>& scenario) {
+    auto manifest = manifest::build_app_manifest(manifest::compiled_build_values());
+    EXPECT_TRUE(manifest) << manifest.error();
+    if (!manifest) return -1;
+    shell::AppBuilder builder;
+    builder.set_startup_hook([&](const shell::AppHandle& app) -> std::expected<void, std::string> {
+        scenario(app);
+        if (HWND hwnd = studio_window()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        return {};
+    });
+    auto code = std::move(builder).run_to_end(std::move(*manifest));
+    EXPECT_TRUE(code) << (code ? "" : code.error());
+    return code ? *code : -1;
+}
+
+class WebViewHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(registration_.ok());
+        fake_ = Fake::load();
+        ASSERT_TRUE(fake_.complete());
+        fake_.fail(kFakeFailEnvironment, S_OK);
+        fake_.fail(kFakeFailController, S_OK);
+        fake_.fail(kFakeFailRegistration, S_OK);
+        before_ = fake_.status();
+    }
+    void TearDown() override {
+        // Whatever happened, the shell let go of every object and handler of the runtime.
+        const auto after = fake_.status();
+        EXPECT_EQ(after.live_objects, 0);
+        EXPECT_EQ(after.web_view_alive, 0);
+        EXPECT_EQ(after.handlers, 0);
+        EXPECT_EQ(after.pending, 0);
+        EXPECT_EQ(after.controllers_closed - before_.controllers_closed, after.controllers - before_.controllers);
+    }
+    bool wait_for_navigation() {
+        return pump_until([&] { return fake_.status().navigations > before_.navigations; });
+    }
+
+    FakeRuntimeRegistration registration_;
+    Fake fake_;
+    FakeRuntimeStatus before_{};
+};
+
+TEST_F(WebViewHost, HostsTheHostedOriginServesTheLocalOriginAndJudgesBridgeCalls) {
+    const int code = run_shell([&](const shell::AppHandle& app) {
+        ASSERT_TRUE(wait_for_navigation());
+        HWND hwnd = studio_window();
+        ASSERT_TRUE(hwnd);
+        const auto s = fake_.status();
+        EXPECT_EQ(s.environments - before_.environments, 1);
+        EXPECT_EQ(s.controllers - before_.controllers, 1);
+        // Straight to the hosted origin; zoom hotkeys off; the bridge script on every document.
+        EXPECT_EQ(fake_.text(kFakeTextNavigation), L"https://127.0.0.1:1/");
+        EXPECT_EQ(s.zoom_control, 0);
+        EXPECT_EQ(s.scripts, 1);
+        EXPECT_NE(fake_.text(kFakeTextScript).find(L"chrome.webview"), std::wstring::npos);
+        EXPECT_EQ(fake_.text(kFakeTextFilter), L"http://vantil.localhost/*");
+        // The profile lives under the user's local application data.
+        wchar_t local[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+        EXPECT_EQ(fake_.text(kFakeTextUserDataFolder), std::wstring(local) + L"\\dev.orlem.vantilstudio\\WebView");
+        // The web view fills the client area and follows it.
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        EXPECT_TRUE(EqualRect(&s.bounds, &client));
+        EXPECT_EQ(s.visible, 1);
+        SetWindowPos(hwnd, nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER);
+        GetClientRect(hwnd, &client);
+        const auto resized = fake_.status();
+        EXPECT_TRUE(EqualRect(&resized.bounds, &client));
+        ShowWindow(hwnd, SW_MINIMIZE);
+        EXPECT_EQ(fake_.status().visible, 0);
+        ShowWindow(hwnd, SW_RESTORE);
+        EXPECT_EQ(fake_.status().visible, 1);
+        SetWindowPos(hwnd, nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        EXPECT_GT(fake_.status().parent_moves, resized.parent_moves);
+
+        // Every path of the local origin is the start page; other addresses are not ours.
+        const std::string start_page = manifest::start_page_html("https://127.0.0.1:1/");
+        for (const wchar_t* uri : {L"http://vantil.localhost/", L"http://vantil.localhost/index.html",
+                                   L"http://vantil.localhost/names/nothing?x=1"}) {
+            SCOPED_TRACE(testing::Message() << std::string(uri, uri + wcslen(uri)));
+            const auto r = fake_.request(uri);
+            EXPECT_EQ(r.status, 200);
+            EXPECT_EQ(r.body, start_page);
+        }
+        EXPECT_EQ(fake_.request(L"http://vantil.localhost.example/").length, -3);
+
+        // The hosted origin can call nothing; the local origin only what the grant names.
+        const std::wstring name_call = LR"({"vantilCall":true,"id":7,"command":"app.name","args":{}})";
+        EXPECT_EQ(fake_.call(L"https://127.0.0.1:1/work/page.html", name_call),
+                  LR"({"error":"command app.name not allowed","id":7,"result":null,"vantilReply":true})");
+        EXPECT_EQ(fake_.call(L"http://vantil.localhost/", name_call),
+                  LR"({"error":null,"id":7,"result":"Vantil Studio","vantilReply":true})");
+        EXPECT_EQ(fake_.call(L"http://vantil.localhost.evil.example/", name_call),
+                  LR"({"error":"command app.name not allowed","id":7,"result":null,"vantilReply":true})");
+        const std::wstring exit_call = LR"({"vantilCall":true,"id":8,"command":"process.exit","args":{"code":3}})";
+        EXPECT_EQ(fake_.call(L"http://vantil.localhost/", exit_call),
+                  LR"({"error":"command process.exit not allowed","id":8,"result":null,"vantilReply":true})");
+        // Messages that are not calls get no reply.
+        EXPECT_EQ(fake_.call(L"http://vantil.localhost/", L"\"hello\""), L"");
+        EXPECT_EQ(app.window_count(), 1u);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(WebViewHost, BeforeExitActionFromAnotherThreadReleasesEverythingOnTheMainThread) {
+    const int code = run_shell([&](const shell::AppHandle& app) {
+        ASSERT_TRUE(wait_for_navigation());
+        std::atomic<int> returned = 0;
+        std::thread worker([&] {
+            app.cleanup_before_exit();
+            ++returned;
+            app.cleanup_before_exit();  // a second call does nothing
+            ++returned;
+        });
+        // The work is carried to this thread: it happens while this thread turns its loop.
+        EXPECT_TRUE(pump_until([&] { return returned == 2; }));
+        worker.join();
+        const auto s = fake_.status();
+        EXPECT_EQ(s.live_objects, 0);
+        EXPECT_EQ(s.controllers_closed - before_.controllers_closed, 1);
+        EXPECT_FALSE(studio_window());
+        EXPECT_EQ(app.window_count(), 0u);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+struct FailureCase {
+    const char* name;
+    int stage;  // 0: none set up; the runtime fails later through process_failed
+    HRESULT code;
+    const wchar_t* says;
+    const wchar_t* code_text;
+};
+
+class WebViewHostFailure : public WebViewHost, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WebViewHostFailure, LeavesTheWindowOpenWithTheMessage) {
+    const auto& c = GetParam();
+    if (c.stage) fake_.fail(c.stage, c.code);
+    const int code = run_shell([&](const shell::AppHandle&) {
+        HWND hwnd = studio_window();
+        ASSERT_TRUE(hwnd);
+        if (!c.stage) {
+            ASSERT_TRUE(wait_for_navigation());
+            fake_.process_failed(1);  // the renderer exited: reloaded, no message
+            EXPECT_EQ(fake_.status().reloads - before_.reloads, 1);
+            EXPECT_TRUE(child_texts(hwnd).empty());
+            fake_.process_failed(0);  // the browser process exited: gone for good
+        }
+        EXPECT_TRUE(pump_until([&] { return !child_texts(hwnd).empty(); }));
+        const std::wstring message = child_texts(hwnd);
+        EXPECT_NE(message.find(c.says), std::wstring::npos) << std::string(message.begin(), message.end());
+        EXPECT_NE(message.find(c.code_text), std::wstring::npos);
+        EXPECT_NE(message.find(L"Install"), std::wstring::npos);
+        EXPECT_TRUE(IsWindow(hwnd));
+        EXPECT_EQ(fake_.status().live_objects, 0);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, WebViewHostFailure,
+                         ::testing::Values(FailureCase{"environment", kFakeFailEnvironment, E_ACCESSDENIED,
+                                                       L"could not be started", L"0x80070005"},
+                                           FailureCase{"controller", kFakeFailController, E_OUTOFMEMORY,
+                                                       L"could not create the web view", L"0x8007000E"},
+                                           FailureCase{"registration", kFakeFailRegistration, E_FAIL,
+                                                       L"could not create the web view", L"0x80004005"},
+                                           FailureCase{"runtime_exits", 0, S_OK, L"has stopped", L"0x8007042B"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
