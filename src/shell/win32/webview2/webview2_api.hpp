@@ -230,7 +230,7 @@ VANTIL_WV2_BEGIN(ICoreWebView2HttpRequestHeaders, IUnknown, 3, 0xe86cac0e, 0x552
 VANTIL_WV2_SLOT(3) GetHeader(LPCWSTR name, LPWSTR* value) = 0;
 VANTIL_WV2_END()
 
-VANTIL_WV2_BEGIN(ICoreWebView2WebResourceRequest, IUnknown, 3, 0x97055cd4, 0x512c, 0x4264, 0xb5, 0xd5, 0xe3, 0xf4, 0x46,
+VANTIL_WV2_BEGIN(ICoreWebView2WebResourceRequest, IUnknown, 3, 0x97055cd4, 0x512c, 0x4264, 0x8b, 0x5f, 0xe3, 0xf4, 0x46,
                  0xce, 0xa6, 0xa5)
 VANTIL_WV2_SLOT(3) get_Uri(LPWSTR* uri) = 0;
 VANTIL_WV2_UNUSED(4)

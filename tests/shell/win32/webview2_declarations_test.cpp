@@ -1,0 +1,187 @@
+// Our WebView2 declarations against the published facts: every interface ID byte for byte, the
+// vtable slot of each function we call as the compiler laid it out, and the runtime discovery's
+// registry lookup and version rule.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "shell/win32/webview2/runtime_discovery.hpp"
+#include "shell/win32/webview2/webview2_api.hpp"
+
+namespace {
+
+using namespace vantil::webview2;
+
+struct IidCase {
+    const char* name;
+    const wchar_t* text;
+    const GUID* declared;
+};
+
+TEST(WebView2Declarations, InterfaceIdsMatchTheirTexts) {
+    const IidCase cases[] = {
+        {"EnvironmentCompletedHandler", L"{4e8a3389-c9d8-4bd2-b6b5-124fee6cc14d}",
+         &ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::kIid},
+        {"Environment", L"{b96d755e-0319-4e92-a296-23436f46a1fc}", &ICoreWebView2Environment::kIid},
+        {"ControllerCompletedHandler", L"{6c4819f3-c9b7-4260-8127-c9f5bde7f68c}",
+         &ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::kIid},
+        {"Controller", L"{4d00c0d1-9434-4eb6-8078-8697a560334f}", &ICoreWebView2Controller::kIid},
+        {"CoreWebView2", L"{76eceacb-0462-4d94-ac83-423a6793775e}", &ICoreWebView2::kIid},
+        {"Settings", L"{e562e4f0-d7fa-43ac-8d71-c05150499f00}", &ICoreWebView2Settings::kIid},
+        {"WebMessageReceivedHandler", L"{57213f19-00e6-49fa-8e07-898ea01ecbd2}",
+         &ICoreWebView2WebMessageReceivedEventHandler::kIid},
+        {"WebMessageReceivedArgs", L"{0f99a40c-e962-4207-9e92-e3d542eff849}",
+         &ICoreWebView2WebMessageReceivedEventArgs::kIid},
+        {"WebResourceRequestedHandler", L"{ab00b74c-15f1-4646-80e8-e76341d25d71}",
+         &ICoreWebView2WebResourceRequestedEventHandler::kIid},
+        {"WebResourceRequestedArgs", L"{453e667f-12c7-49d4-be6d-ddbe7956f57a}",
+         &ICoreWebView2WebResourceRequestedEventArgs::kIid},
+        {"WebResourceRequest", L"{97055cd4-512c-4264-8b5f-e3f446cea6a5}", &ICoreWebView2WebResourceRequest::kIid},
+        {"WebResourceResponse", L"{aafcc94f-fa27-48fd-97df-830ef75aaec9}", &ICoreWebView2WebResourceResponse::kIid},
+        {"HttpRequestHeaders", L"{e86cac0e-5523-465c-b536-8fb9fc8c8c60}", &ICoreWebView2HttpRequestHeaders::kIid},
+        {"Deferral", L"{c10e7f7b-b585-46f0-a623-8befbf3e4ee0}", &ICoreWebView2Deferral::kIid},
+        {"NavigationStartingHandler", L"{9adbe429-f36d-432b-9ddc-f8881fbd76e3}",
+         &ICoreWebView2NavigationStartingEventHandler::kIid},
+        {"NavigationStartingArgs", L"{5b495469-e119-438a-9b18-7604f25f2e49}",
+         &ICoreWebView2NavigationStartingEventArgs::kIid},
+        {"NavigationCompletedHandler", L"{d33a35bf-1c49-4f98-93ab-006e0533fe1c}",
+         &ICoreWebView2NavigationCompletedEventHandler::kIid},
+        {"NavigationCompletedArgs", L"{30d68b7d-20d9-4752-a9ca-ec8448fbb5c1}",
+         &ICoreWebView2NavigationCompletedEventArgs::kIid},
+        {"NewWindowRequestedHandler", L"{d4c185fe-c81c-4989-97af-2d3fa7ab5651}",
+         &ICoreWebView2NewWindowRequestedEventHandler::kIid},
+        {"NewWindowRequestedArgs", L"{34acb11c-fc37-4418-9132-f9c21d1eafb9}",
+         &ICoreWebView2NewWindowRequestedEventArgs::kIid},
+        {"ProcessFailedHandler", L"{79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1}",
+         &ICoreWebView2ProcessFailedEventHandler::kIid},
+        {"ProcessFailedArgs", L"{8155a9a4-1474-4a86-8cae-151b0fa6b8ca}", &ICoreWebView2ProcessFailedEventArgs::kIid},
+    };
+    for (const auto& c : cases) {
+        GUID parsed{};
+        ASSERT_EQ(IIDFromString(c.text, &parsed), S_OK) << c.name;
+        EXPECT_EQ(std::memcmp(&parsed, c.declared, sizeof parsed), 0) << c.name;
+    }
+}
+
+// g++ (Itanium C++ ABI) stores a pointer to a virtual member function as 1 + the byte offset
+// of its vtable entry: an independent reading of the layout the slot macros assert.
+template <class T, class F>
+std::ptrdiff_t slot_of(F T::*member) {
+    struct {
+        std::uintptr_t ptr;
+        std::ptrdiff_t adjust;
+    } raw{};
+    static_assert(sizeof raw == sizeof member);
+    std::memcpy(&raw, &member, sizeof raw);
+    EXPECT_EQ(raw.ptr % sizeof(void*), 1u) << "not a virtual function";
+    EXPECT_EQ(raw.adjust, 0);
+    return static_cast<std::ptrdiff_t>((raw.ptr - 1) / sizeof(void*));
+}
+
+TEST(WebView2Declarations, FunctionsSitInTheirVtableSlots) {
+    EXPECT_EQ(slot_of(&ICoreWebView2Environment::CreateCoreWebView2Controller), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2Environment::CreateWebResourceResponse), 4);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::put_IsVisible), 4);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::put_Bounds), 6);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::NotifyParentWindowPositionChanged), 23);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::Close), 24);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::get_CoreWebView2), 25);
+    EXPECT_EQ(slot_of(&ICoreWebView2::get_Settings), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2::Navigate), 5);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_NavigationStarting), 7);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_ProcessFailed), 25);
+    EXPECT_EQ(slot_of(&ICoreWebView2::AddScriptToExecuteOnDocumentCreated), 27);
+    EXPECT_EQ(slot_of(&ICoreWebView2::Reload), 31);
+    EXPECT_EQ(slot_of(&ICoreWebView2::PostWebMessageAsJson), 32);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_WebMessageReceived), 34);
+    EXPECT_EQ(slot_of(&ICoreWebView2::remove_WebMessageReceived), 35);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_NewWindowRequested), 44);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_WebResourceRequested), 55);
+    EXPECT_EQ(slot_of(&ICoreWebView2::AddWebResourceRequestedFilter), 57);
+    EXPECT_EQ(slot_of(&ICoreWebView2Settings::put_IsZoomControlEnabled), 18);
+    EXPECT_EQ(slot_of(&ICoreWebView2WebResourceRequestedEventArgs::put_Response), 5);
+    EXPECT_EQ(slot_of(&ICoreWebView2WebResourceRequest::get_Uri), 3);
+    EXPECT_EQ(slot_of(&ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson), 4);
+    EXPECT_EQ(slot_of(&ICoreWebView2NavigationStartingEventArgs::put_Cancel), 8);
+    EXPECT_EQ(slot_of(&ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6);
+    EXPECT_EQ(slot_of(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind), 3);
+}
+
+TEST(WebView2Discovery, VersionsAreFourNumbers) {
+    struct Case {
+        const wchar_t* text;
+        bool ok;
+        RuntimeVersion version;
+    };
+    for (const auto& c : {Case{L"131.0.2903.146", true, {131, 0, 2903, 146}}, Case{L"86.0.616.0", true, {86, 0, 616, 0}},
+                          Case{L"131.0.2903", false, {}}, Case{L"131.0.2903.146.1", false, {}},
+                          Case{L"131..2903.146", false, {}}, Case{L"131.0.2903.x", false, {}},
+                          Case{L"", false, {}}, Case{L"1.2.3.4 ", false, {}},
+                          Case{L"99999999999.0.0.0", false, {}}}) {
+        const auto parsed = parse_runtime_version(c.text);
+        ASSERT_EQ(parsed.has_value(), c.ok) << std::string(c.text, c.text + wcslen(c.text));
+        if (c.ok) {
+            EXPECT_EQ(*parsed, c.version);
+        }
+    }
+}
+
+// Writes and removes one channel's registry value (per user, 32-bit view, as the update
+// client keeps it).
+class ChannelValue {
+  public:
+    ChannelValue(const wchar_t* channel, const std::wstring& folder)
+        : key_(std::wstring(L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\") + channel) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key,
+                            nullptr) == ERROR_SUCCESS) {
+            RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                           static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+            RegCloseKey(key);
+        }
+    }
+    ~ChannelValue() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_WRITE | KEY_WOW64_32KEY, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, L"EBWebView");
+            RegCloseKey(key);
+        }
+    }
+
+  private:
+    std::wstring key_;
+};
+
+constexpr wchar_t kStable[] = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+constexpr wchar_t kBeta[] = L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}";
+constexpr wchar_t kCanary[] = L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}";
+
+TEST(WebView2Discovery, FindsTheFirstUsableChannelInTheRegistry) {
+    EXPECT_FALSE(find_installed_runtime()) << "this prefix has a runtime registered already";
+    {
+        // Too old, and not a version: both skipped.
+        const ChannelValue stable(kStable, L"C:\\rt\\Application\\86.0.615.99");
+        const ChannelValue beta(kBeta, L"C:\\rt\\Application\\latest");
+        EXPECT_FALSE(find_installed_runtime());
+        const ChannelValue canary(kCanary, L"C:\\rt\\Canary\\Application\\132.0.1.2\\");
+        const auto found = find_installed_runtime();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->version_folder, L"C:\\rt\\Canary\\Application\\132.0.1.2");
+        EXPECT_EQ(found->client_dll, L"C:\\rt\\Canary\\Application\\132.0.1.2\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+        EXPECT_EQ(found->version, (RuntimeVersion{132, 0, 1, 2}));
+    }
+    {
+        // Stable wins over the others.
+        const ChannelValue canary(kCanary, L"C:\\rt\\Canary\\Application\\132.0.1.2");
+        const ChannelValue stable(kStable, L"C:\\rt\\Application\\131.0.2903.146");
+        const auto found = find_installed_runtime();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->version, (RuntimeVersion{131, 0, 2903, 146}));
+    }
+    EXPECT_FALSE(find_installed_runtime());
+}
+
+}  // namespace
