@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "net/excerpt.hpp"
 #include "net/url.hpp"
 #include "update/feed/json_duplicates.hpp"
 #include "update/feed/json_type_name.hpp"
@@ -93,7 +94,7 @@ Result<WindowsSettings> read_windows(const json& value, const std::vector<std::s
             {"basicUi", InstallMode::BasicUi}, {"quiet", InstallMode::Quiet}, {"passive", InstallMode::Passive}};
         const auto it = kModes.find(mode->get<std::string>());
         if (it == kModes.end())
-            return reject("unknown variant `" + mode->get<std::string>() +
+            return reject("unknown variant `" + net::excerpt(mode->get<std::string>()) +
                           "` for `installMode`, expected one of `basicUi`, `quiet`, `passive`");
         out.install_mode = it->second;
     }
@@ -106,6 +107,7 @@ Result<WindowsSettings> read_windows(const json& value, const std::vector<std::s
 }
 
 Result<UpdateSettings> read_section(const JsonWithRepeats& parsed) {
+    if (parsed.too_deep) return reject(too_deep_message());
     const json& section = parsed.value;
     if (!section.is_object())
         return reject("invalid type: " + json_type_name(section) + ", expected the update section object");
@@ -113,8 +115,8 @@ Result<UpdateSettings> read_section(const JsonWithRepeats& parsed) {
     std::vector<std::string> top_repeats;
     std::vector<std::string> windows_repeats;
     for (const auto& r : parsed.repeats) {
-        if (r.parents.empty()) top_repeats.push_back(r.key);
-        if (r.parents.size() == 1 && r.parents.front() == "windows") windows_repeats.push_back(r.key);
+        if (r.object == 0) top_repeats.push_back(r.key);
+        if (parsed.repeated_at(r, {"windows"})) windows_repeats.push_back(r.key);
     }
     auto keys = KeyTable::build(
         section,
@@ -129,7 +131,7 @@ Result<UpdateSettings> read_section(const JsonWithRepeats& parsed) {
         if (!texts) return std::unexpected(texts.error());
         for (const auto& text : *texts) {
             auto url = net::parse_absolute_url(text);
-            if (!url) return reject("invalid endpoint `" + text + "`: " + url.error());
+            if (!url) return reject("invalid endpoint `" + net::excerpt(net::redact_url(text)) + "`: " + url.error());
             out.endpoints.push_back(std::move(url->text));
         }
     }

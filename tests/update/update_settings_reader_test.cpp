@@ -89,6 +89,16 @@ TEST(ReadUpdateSettings, Rejections) {
          ErrorKind::InsecureEndpoint, kInsecure},
         // The reader lower-cases the scheme, and the rule compares after that.
         {R"({"pubkey": "a", "endpoints": ["HTTP://feed.example/"]})", ErrorKind::InsecureEndpoint, kInsecure},
+        // A host whose escapes decode to a control byte or to digits would fail or change later.
+        {R"({"pubkey": "a", "endpoints": ["https://ex%7Fample.com/"]})", ErrorKind::Settings, nullptr},
+        {R"({"pubkey": "a", "endpoints": ["https://user:pw@%31%32%33/"]})", ErrorKind::Settings,
+         "invalid endpoint `https://***@%31%32%33/`: URL reads differently when read again: `https://***@123/` reads "
+         "as `https://***@0.0.0.123/`"},
+        {R"({"pubkey": "a", "windows": {"installMode": "quiet", "installMode": "quiet", "x": 1}})", ErrorKind::Settings,
+         "duplicate field `installMode`"},
+        {R"({"pubkey": "a", "x": [)" "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+         ErrorKind::Settings, "the document nests more than 128 levels deep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -99,6 +109,25 @@ TEST(ReadUpdateSettings, Rejections) {
             EXPECT_EQ(s.error().message, c.message);
         }
     }
+}
+
+TEST(ReadUpdateSettings, RepeatsElsewhereAreLeftToTheirOwners) {
+    // Keys repeated in objects the reader ignores, even one named "windows" further down.
+    const auto s = read_update_settings(std::string_view(
+        R"({"pubkey": "a", "x": {"k": 1, "k": 2, "windows": {"installMode": 1, "installMode": 2}},
+            "windows": {"installMode": "quiet", "y": [{"installMode": 1, "installMode": 2}]}})"));
+    ASSERT_TRUE(s) << s.error().message;
+    ASSERT_TRUE(s->windows);
+    EXPECT_EQ(s->windows->install_mode, InstallMode::Quiet);
+}
+
+TEST(ReadUpdateSettings, QuotedInputIsCut) {
+    const std::string variant(5000, 'q');
+    const std::string text = R"({"pubkey": "a", "windows": {"installMode": ")" + variant + R"("}})";
+    const auto s = read_update_settings(std::string_view(text));
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message, "unknown variant `" + variant.substr(0, 1024) +
+                                     "... (5000 bytes)` for `installMode`, expected one of `basicUi`, `quiet`, `passive`");
 }
 
 TEST(ReadUpdateSettings, InsecureEndpointsAllowedOnlyByTheirFlag) {

@@ -1,5 +1,7 @@
 #include "update/feed/json_type_name.hpp"
 
+#include "net/excerpt.hpp"
+
 namespace vantil::update {
 
 std::string json_type_name(const nlohmann::json& value) {
@@ -17,7 +19,7 @@ std::string json_type_name(const nlohmann::json& value) {
 }
 
 std::string wrong_type_message(std::string_view key, const nlohmann::json& value, std::string_view expected) {
-    return "invalid type for `" + std::string(key) + "`: " + json_type_name(value) + ", expected " +
+    return "invalid type for `" + net::excerpt(key) + "`: " + json_type_name(value) + ", expected " +
            std::string(expected);
 }
 

@@ -1,5 +1,6 @@
 #include "update/feed/release_document.hpp"
 
+#include "net/excerpt.hpp"
 #include "net/url.hpp"
 #include "update/feed/json_type_name.hpp"
 #include "update/feed/rfc3339.hpp"
@@ -47,10 +48,12 @@ Result<PlatformEntry> read_platform_entry(const std::string& platform, const jso
 }  // namespace
 
 Result<UpdateManifest> read_release_document(const JsonWithRepeats& document) {
+    if (document.too_deep) return invalid(too_deep_message());
     const json& doc = document.value;
     if (!doc.is_object()) return invalid("invalid type: " + json_type_name(doc) + ", expected a release object");
     // The same key twice leaves it open which value the feed meant.
-    if (!document.repeats.empty()) return invalid("duplicate field `" + document.repeats.front().key + "`");
+    if (!document.repeats.empty())
+        return invalid("duplicate field `" + net::excerpt(document.repeats.front().key) + "`");
     if (doc.contains("version") && doc.contains("name")) return invalid("duplicate field `version`");
 
     UpdateManifest out;

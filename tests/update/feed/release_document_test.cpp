@@ -98,6 +98,54 @@ TEST(ReadReleaseDocument, Rejections) {
     }
 }
 
+// {"version": ..., "x": {"k": 0, "k": 0, ..., "n": {...}}} with `depth` nested objects.
+std::string nested(std::size_t depth, std::size_t repeats) {
+    std::string level = "{";
+    for (std::size_t i = 0; i < repeats; ++i) level += R"("k": 0, )";
+    level += R"("n": )";
+    std::string text = R"({"version": "2.7.0", "url": "https://x/a", "signature": "s", "x": )";
+    for (std::size_t i = 0; i < depth; ++i) text += level;
+    text += "{}" + std::string(depth, '}') + "}";
+    return text;
+}
+
+TEST(ReadReleaseDocument, NestingIsLimitedAndRepeatsAreFoundAtAnyDepth) {
+    // The limit counts the document itself: 127 objects below the top are the most it takes.
+    const auto deepest = read(nested(126, 0));
+    EXPECT_TRUE(deepest) << deepest.error().message;
+    for (const std::string& text : {nested(127, 0), nested(100000, 0), std::string(1000000, '[')}) {
+        SCOPED_TRACE(text.size());
+        const auto m = read(text);
+        ASSERT_FALSE(m);
+        EXPECT_EQ(m.error().kind, ErrorKind::ReleaseDocument);
+        EXPECT_EQ(m.error().message, "the document nests more than 128 levels deep");
+    }
+    // Many repeats at every level: linear work, and the first one decides.
+    const auto repeated = read(nested(120, 2000));
+    ASSERT_FALSE(repeated);
+    EXPECT_EQ(repeated.error().message, "duplicate field `k`");
+
+    const std::string key(100000, 'k');
+    const auto long_key = read(R"({")" + key + R"(": 1, ")" + key + R"(": 2, "version": "2.7.0"})");
+    ASSERT_FALSE(long_key);
+    EXPECT_EQ(long_key.error().message, "duplicate field `" + key.substr(0, 1024) + "... (100000 bytes)`");
+}
+
+TEST(ParseJsonNotingRepeats, TellsWhereEachRepeatIs) {
+    const auto parsed = parse_json_noting_repeats(
+        R"({"a": 1, "a": 2, "w": {"b": 1, "b": 2, "v": [{"c": 1, "c": 2}]}, "x": [[{"d": 1, "d": 2}]]})");
+    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_EQ(parsed->repeats.size(), 4u);
+    const std::pair<std::string, std::initializer_list<std::string_view>> where[] = {
+        {"a", {}}, {"b", {"w"}}, {"c", {"w", "v"}}, {"d", {"x"}}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(where[i].first);
+        EXPECT_EQ(parsed->repeats[i].key, where[i].first);
+        EXPECT_TRUE(parsed->repeated_at(parsed->repeats[i], where[i].second));
+        EXPECT_FALSE(parsed->repeated_at(parsed->repeats[i], {"y"}));
+    }
+}
+
 TEST(ParseRfc3339, AcceptsDateTimesWithOffset) {
     const std::pair<const char*, DateTime> cases[] = {
         {"2026-03-01T12:30:45Z", {2026, 3, 1, 12, 30, 45, 0, 0}},
