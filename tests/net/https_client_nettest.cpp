@@ -220,11 +220,11 @@ TEST(HttpsClient, CredentialsNeverAppearInMessages) {
     const std::string secret = "s3cr3t-pass";
     const std::string with_credentials = "http://user:" + secret + "@127.0.0.1:1";
     const std::string cases[][2] = {
-        {with_credentials, https_url("/status/200")},                               // proxy nobody answers on
-        {"http://user:" + secret + "@exa mple:1", https_url("/status/200")},        // proxy URL refused
-        {"", "https://user:" + secret + "@127.0.0.1:1/latest.json"},                  // endpoint unreachable
-        {"", "https://user:" + secret + "@ex%7Fample/latest.json"},                   // endpoint refused
-        {"", "http://user:" + secret + "@127.0.0.1:1/latest.json"},                   // not https
+        {with_credentials, https_url("/status/200")},                         // proxy nobody answers on
+        {"http://user:" + secret + "@exa mple:1", https_url("/status/200")},  // proxy URL refused
+        {"", "https://user:" + secret + "@127.0.0.1:1/latest.json"},          // endpoint unreachable
+        {"", "https://user:" + secret + "@ex%7Fample/latest.json"},           // endpoint refused
+        {"", "http://user:" + secret + "@127.0.0.1:1/latest.json"},           // not https
     };
     for (const auto& [proxy, url] : cases) {
         SCOPED_TRACE(url + " via " + proxy);

@@ -29,8 +29,9 @@ TEST(ParseAbsoluteUrl, NormalisesOrRefuses) {
         {"https://h/a b", nullptr, nullptr},
         // Texts whose normal form would read as another URL, or not at all, the next time.
         {"https://ex%7Fample.com/", nullptr, nullptr},
-        {"https://%31%32%33/", nullptr, "URL reads differently when read again: `https://123/` reads as "
-                                        "`https://0.0.0.123/`"},
+        {"https://%31%32%33/", nullptr,
+         "URL reads differently when read again: `https://123/` reads as "
+         "`https://0.0.0.123/`"},
         {"https://%30x7f.1/", nullptr, nullptr},
         {"https://12%2E34/", nullptr, nullptr},
         {"file:///", nullptr, nullptr},
@@ -83,8 +84,15 @@ TEST(Excerpt, CutsLongTextsAtACharacterBoundary) {
     EXPECT_EQ(excerpt(std::string(kMaxQuoted, 'a')), std::string(kMaxQuoted, 'a'));
     EXPECT_EQ(excerpt(std::string(5000, 'a')), std::string(kMaxQuoted, 'a') + "... (5000 bytes)");
     // "é" is two bytes; a cut between them steps back before the character.
-    EXPECT_EQ(excerpt("ab\xc3\xa9" "cd", 3), "ab... (6 bytes)");
-    EXPECT_EQ(excerpt("ab\xc3\xa9" "cd", 4), "ab\xc3\xa9" "... (6 bytes)");
+    EXPECT_EQ(excerpt("ab\xc3\xa9"
+                      "cd",
+                      3),
+              "ab... (6 bytes)");
+    EXPECT_EQ(excerpt("ab\xc3\xa9"
+                      "cd",
+                      4),
+              "ab\xc3\xa9"
+              "... (6 bytes)");
 }
 
 TEST(RedactUrl, HidesUserAndPasswordOnly) {

@@ -119,6 +119,10 @@ TEST(CheckCommand, ErrorsAsJson) {
         {{"--endpoint", https_url("/pkg/app.exe")}, "Http", nullptr},
         {{"--endpoint", feed(), "--proxy", "ftp://127.0.0.1:21"}, "Http", nullptr},
         {{"--endpoint", https_url("/stall"), "--timeout", "0.5"}, "Http", nullptr},
+        // Below a millisecond is still a time-out, not "none".
+        {{"--endpoint", https_url("/slow/1500" + vantil::test::json_path("{}")), "--timeout", "0.0001"},
+         "Http",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.at(1));

@@ -2,6 +2,8 @@
 // packages and signatures made by minisign (tests/support/fixtures/feed-packages).
 #include <gtest/gtest.h>
 
+#include "net/excerpt.hpp"
+#include "net/url.hpp"
 #include "support/feed_server.hpp"
 #include "support/test_paths.hpp"
 #include "update/package_downloader.hpp"
@@ -189,6 +191,40 @@ TEST(PackageDownloader, TransportFailuresGiveHttp) {
     auto refused_proxy = offer_for("/pkg/app.exe");
     refused_proxy.request.proxy = "ftp://127.0.0.1:21";
     EXPECT_EQ(download(refused_proxy).result.error().kind, ErrorKind::Http);
+}
+
+TEST(PackageDownloader, HostileAndPlainServersGiveHttp) {
+    const std::string plain = "http://127.0.0.1:" + std::to_string(test::feed_server().plain) + "/pkg/app.exe";
+    auto announced = offer_for("/announce/5000000000");
+    auto direct = offer_for("/");
+    direct.download_url = plain;
+    auto redirected = offer_for("/goto/" + b64url(plain));
+    auto long_url = offer_for("/pkg/app.exe?" + std::string(net::kMaxUrlLength, 'a'));
+    const std::pair<UpdateOffer, std::string> cases[] = {
+        {announced, "the package announces 5000000000 bytes, more than the limit of 4 GiB"},
+        {direct, "refused `" + plain + "`: only https is allowed unless insecure transport is switched on"},
+        {redirected, "refused a redirect to `" + plain +
+                         "`: redirects must stay on https unless insecure transport is switched on"},
+        {long_url, "invalid URL `" + net::excerpt(long_url.download_url) +
+                       "`: URL too long: " + std::to_string(long_url.download_url.size()) + " bytes (the limit is " +
+                       std::to_string(net::kMaxUrlLength) + ")"},
+    };
+    for (const auto& [offer, message] : cases) {
+        SCOPED_TRACE(message);
+        const auto seen = download(offer);
+        ASSERT_FALSE(seen.result);
+        EXPECT_EQ(seen.result.error().kind, ErrorKind::Http);
+        EXPECT_EQ(seen.result.error().message, message);
+        EXPECT_EQ(seen.chunks, 0);
+    }
+    // The insecure-transport flag lets the package come over plain HTTP, signature checked as ever.
+    for (auto offer : {direct, redirected}) {
+        SCOPED_TRACE(offer.download_url);
+        offer.request.insecure_transport = true;
+        const auto seen = download(offer);
+        ASSERT_TRUE(seen.result) << seen.result.error().message;
+        EXPECT_EQ(*seen.result, app_bytes());
+    }
 }
 
 TEST(PackageDownloader, ProxyOfTheOffer) {

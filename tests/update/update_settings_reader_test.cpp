@@ -96,7 +96,8 @@ TEST(ReadUpdateSettings, Rejections) {
          "as `https://***@0.0.0.123/`"},
         {R"({"pubkey": "a", "windows": {"installMode": "quiet", "installMode": "quiet", "x": 1}})", ErrorKind::Settings,
          "duplicate field `installMode`"},
-        {R"({"pubkey": "a", "x": [)" "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+        {R"({"pubkey": "a", "x": [)"
+         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
          "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
          ErrorKind::Settings, "the document nests more than 128 levels deep"},
     };
@@ -126,8 +127,9 @@ TEST(ReadUpdateSettings, QuotedInputIsCut) {
     const std::string text = R"({"pubkey": "a", "windows": {"installMode": ")" + variant + R"("}})";
     const auto s = read_update_settings(std::string_view(text));
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().message, "unknown variant `" + variant.substr(0, 1024) +
-                                     "... (5000 bytes)` for `installMode`, expected one of `basicUi`, `quiet`, `passive`");
+    EXPECT_EQ(s.error().message,
+              "unknown variant `" + variant.substr(0, 1024) +
+                  "... (5000 bytes)` for `installMode`, expected one of `basicUi`, `quiet`, `passive`");
 }
 
 TEST(ReadUpdateSettings, InsecureEndpointsAllowedOnlyByTheirFlag) {

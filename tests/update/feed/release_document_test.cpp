@@ -136,14 +136,16 @@ TEST(ParseJsonNotingRepeats, TellsWhereEachRepeatIs) {
         R"({"a": 1, "a": 2, "w": {"b": 1, "b": 2, "v": [{"c": 1, "c": 2}]}, "x": [[{"d": 1, "d": 2}]]})");
     ASSERT_TRUE(parsed) << parsed.error();
     ASSERT_EQ(parsed->repeats.size(), 4u);
-    const std::pair<std::string, std::initializer_list<std::string_view>> where[] = {
-        {"a", {}}, {"b", {"w"}}, {"c", {"w", "v"}}, {"d", {"x"}}};
-    for (std::size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(where[i].first);
-        EXPECT_EQ(parsed->repeats[i].key, where[i].first);
-        EXPECT_TRUE(parsed->repeated_at(parsed->repeats[i], where[i].second));
-        EXPECT_FALSE(parsed->repeated_at(parsed->repeats[i], {"y"}));
-    }
+    const auto& r = parsed->repeats;
+    EXPECT_EQ(r[0].key + r[1].key + r[2].key + r[3].key, "abcd");
+    EXPECT_TRUE(parsed->repeated_at(r[0], {}));
+    EXPECT_TRUE(parsed->repeated_at(r[1], {"w"}));
+    EXPECT_TRUE(parsed->repeated_at(r[2], {"w", "v"}));  // arrays are skipped
+    EXPECT_TRUE(parsed->repeated_at(r[3], {"x"}));
+    EXPECT_FALSE(parsed->repeated_at(r[0], {"w"}));
+    EXPECT_FALSE(parsed->repeated_at(r[1], {}));
+    EXPECT_FALSE(parsed->repeated_at(r[2], {"v"}));
+    EXPECT_FALSE(parsed->repeated_at(r[2], {"x", "w", "v"}));
 }
 
 TEST(ParseRfc3339, AcceptsDateTimesWithOffset) {

@@ -169,6 +169,61 @@ TEST(UpdateFeedClient, EndpointLoop) {
     for (const auto& c : cases) expect(c);
 }
 
+TEST(UpdateFeedClient, HostileFeeds) {
+    const std::string valid = doc_url(release("2.7.0"));
+    const std::string plain_feed =
+        "http://127.0.0.1:" + std::to_string(test::feed_server().plain) + json_path(release("2.7.0"));
+    const std::string too_deep = "the document nests more than 128 levels deep";
+    const FeedCase cases[] = {
+        {"endless chunked reply ends the check at the limit",
+         {https_url("/endless"), valid},
+         Outcome::Error,
+         "the feed reply is longer than the limit of 8 MiB",
+         "",
+         ErrorKind::Http},
+        {"a reply announcing a terabyte is not read",
+         {https_url("/endless?length=1000000000000"), valid},
+         Outcome::Error,
+         "the feed reply announces 1000000000000 bytes, more than the limit of 8 MiB",
+         "",
+         ErrorKind::Http},
+        {"too deep alone", {https_url("/nested/5000/1")}, Outcome::Error, too_deep, "", ErrorKind::ReleaseDocument},
+        {"too deep, then a valid feed", {https_url("/nested/5000/1"), valid}, Outcome::Offer, "2.7.0", ""},
+        {"keys repeated at every level",
+         {https_url("/nested/100/3000")},
+         Outcome::Error,
+         "duplicate field `k`",
+         "",
+         ErrorKind::ReleaseDocument},
+        {"an encoding nobody asked for",
+         {https_url("/encoded"), valid},
+         Outcome::Error,
+         "the feed reply is in the content encoding `gzip`, which was not asked for",
+         "",
+         ErrorKind::Http},
+        {"a redirect to plain HTTP alone",
+         {https_url("/goto/" + b64url(plain_feed))},
+         Outcome::Error,
+         "refused a redirect to `" + plain_feed +
+             "`: redirects must stay on https unless insecure transport is switched on",
+         "",
+         ErrorKind::Http},
+        {"a redirect to plain HTTP, then a valid feed",
+         {https_url("/goto/" + b64url(plain_feed)), valid},
+         Outcome::Offer,
+         "2.7.0",
+         ""},
+        {"an over-long endpoint",
+         {"https://localhost/" + std::string(net::kMaxUrlLength, 'a')},
+         Outcome::Error,
+         "URL too long: " + std::to_string(net::kMaxUrlLength + 18) + " bytes (the limit is " +
+             std::to_string(net::kMaxUrlLength) + ")",
+         "",
+         ErrorKind::InvalidUrl},
+    };
+    for (const auto& c : cases) expect(c);
+}
+
 TEST(UpdateFeedClient, VersionRules) {
     const FeedCase cases[] = {
         {"v prefix", {doc_url(release("v2.7.0"))}, Outcome::Offer, "2.7.0", "windows-x86_64-nsis"},
