@@ -1,0 +1,55 @@
+#pragma once
+// The one rule for where a link goes, shared by every backend: the hosted origin and the local
+// origin stay in the studio's windows; other web addresses and mail and phone links go to the
+// system's handler; every other scheme is refused, since handing arbitrary schemes to the
+// system lets a compromised page start local programs.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantil::shell {
+
+enum class LinkAction {
+    Stay,          // load it where it was asked for
+    OpenInSystem,  // cancel here and hand the address to the system's handler
+    Refuse,        // cancel and do nothing
+    Popup,         // open a secondary window: same session, no bridge, closes with its opener
+};
+
+enum class LinkTarget {
+    MainWindow,  // a top-level navigation of a window of the manifest
+    Popup,       // a top-level navigation of a secondary window
+    Frame,       // a navigation inside a frame of any window
+    NewWindow,   // a request for a new window (target="_blank", window.open, the context menu)
+};
+
+struct LinkRequest {
+    std::string_view url;
+    LinkTarget target = LinkTarget::MainWindow;
+    // NewWindow only: the opener asked for a size, a position or hidden bars, the shape of a
+    // sign-in popup.
+    bool window_features = false;
+};
+
+class LinkRule {
+  public:
+    // Origins as "scheme://host[:port]"; default ports and case do not matter.
+    explicit LinkRule(std::vector<std::string> own_origins);
+
+    [[nodiscard]] LinkAction decide(const LinkRequest& request) const;
+    // True for an address of one of the own origins (a blob: address counts by its inner one).
+    [[nodiscard]] bool is_own(std::string_view url) const;
+
+  private:
+    std::vector<std::string> own_;
+};
+
+// The lower-case scheme of an absolute URL, without the colon; empty when it has none.
+[[nodiscard]] std::string scheme_of(std::string_view url);
+
+// "scheme://host[:port]" of an http, https or other hierarchical URL, lower case, with the
+// scheme's default port dropped; empty when it has none or carries user information.
+[[nodiscard]] std::string normalized_origin(std::string_view url);
+
+}  // namespace vantil::shell

@@ -1,0 +1,65 @@
+// Remembered permission answers: written at once, read back by the next run, and a damaged
+// file taken as no answers rather than as grants.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "shell/permission_store.hpp"
+
+namespace {
+
+using vantil::shell::PermissionKind;
+using vantil::shell::PermissionStore;
+
+class PermissionStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("vantil-permissions-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path file() const { return dir_ / "sub" / "permissions.json"; }
+    std::filesystem::path dir_;
+};
+
+TEST_F(PermissionStoreTest, AnswersSurviveANewStore) {
+    {
+        PermissionStore store(file());
+        EXPECT_EQ(store.answer("https://a.example", PermissionKind::Notifications), std::nullopt);
+        EXPECT_TRUE(store.remember("https://a.example", PermissionKind::Notifications, true));
+        EXPECT_TRUE(store.remember("https://a.example", PermissionKind::Camera, false));
+        EXPECT_TRUE(store.remember("https://b.example", PermissionKind::Notifications, false));
+    }
+    PermissionStore again(file());
+    EXPECT_EQ(again.answer("https://a.example", PermissionKind::Notifications), true);
+    EXPECT_EQ(again.answer("https://a.example", PermissionKind::Camera), false);
+    EXPECT_EQ(again.answer("https://a.example", PermissionKind::Microphone), std::nullopt);
+    EXPECT_EQ(again.answer("https://b.example", PermissionKind::Notifications), false);
+    const auto [allowed, denied] = again.origins(PermissionKind::Notifications);
+    EXPECT_EQ(allowed, std::vector<std::string>{"https://a.example"});
+    EXPECT_EQ(denied, std::vector<std::string>{"https://b.example"});
+    EXPECT_FALSE(std::filesystem::exists(file().string() + ".new"));
+}
+
+TEST_F(PermissionStoreTest, DamagedOrStrangeFilesGrantNothing) {
+    std::filesystem::create_directories(file().parent_path());
+    for (const char* text :
+         {"{not json", "[]", R"({"https://a.example": {"notifications": "yes"}})", R"({"https://a.example": true})"}) {
+        std::ofstream(file()) << text;
+        PermissionStore store(file());
+        EXPECT_EQ(store.answer("https://a.example", PermissionKind::Notifications), std::nullopt) << text;
+    }
+}
+
+TEST_F(PermissionStoreTest, AnUnwritableFolderStillHoldsTheAnswerForThisRun) {
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / "sub") << "a file where the folder should be";
+    PermissionStore store(file());
+    EXPECT_FALSE(store.remember("https://a.example", PermissionKind::Location, true));
+    EXPECT_EQ(store.answer("https://a.example", PermissionKind::Location), true);
+}
+
+}  // namespace
