@@ -21,7 +21,9 @@ constexpr std::size_t manifest_stack_bytes = 8 * 1024 * 1024;
 }  // namespace
 
 void run_studio(const manifest::BuildValues& values, const StudioProbe& probe) {
-    shell::AppBuilder builder(shell::ShellOptions{std::string(values.extra_trust_anchor)});
+    shell::ShellOptions options;
+    options.extra_trust_anchor = std::string(values.extra_trust_anchor);
+    shell::AppBuilder builder(std::move(options));
     builder.register_component("updater", std::make_shared<UpdaterComponent>());
     builder.register_component("process", std::make_shared<ProcessControl>());
     builder.set_startup_hook(make_startup_hook(std::string(values.extra_trust_anchor), probe.after_startup_hook));

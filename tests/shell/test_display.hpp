@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include "shell/system_leak_suppressions.hpp"
+#include "shell/test_user_folders.hpp"
 
 namespace vantil::test {
 

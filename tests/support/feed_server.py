@@ -12,7 +12,8 @@
 Site mode serves the files of DIR over HTTPS (--cert/--key) or plain HTTP, logs every request
 path to --log (with --log-times each line starts with the Unix time in seconds) and writes the
 port it bound to --port-file. A file NAME.status next to NAME (or alone) makes the reply that
-status with no body. The demo (scripts/run), the app and shell tests and bench/window.sh use it.
+status with no body; a file NAME.headers next to NAME adds its lines ("Name: value") to the
+reply's headers. The demo (scripts/run), the app and shell tests and bench/window.sh use it.
 
 The scripted servers, for the HTTPS client, the feed client and the package download:
 
@@ -417,10 +418,16 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             body = f.read()
         kind = "application/json" if local.endswith(".json") else (
             "text/html; charset=utf-8" if local.endswith(".html") else "application/octet-stream")
-        self.reply(200, body, kind)
+        extra = []
+        if os.path.exists(local + ".headers"):
+            with open(local + ".headers") as f:
+                extra = [line.rstrip("\r\n").split(":", 1) for line in f if ":" in line]
+        self.reply(200, body, kind, extra)
 
-    def reply(self, status, body, kind="text/plain"):
+    def reply(self, status, body, kind="text/plain", extra=()):
         self.send_response(status)
+        for name, value in extra:
+            self.send_header(name.strip(), value.strip())
         if status != 204:
             self.send_header("Content-Type", kind)
             self.send_header("Content-Length", str(len(body)))

@@ -15,9 +15,19 @@
 #include "shell/backend.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
+#include "shell/gtk/downloads.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_backend_access.hpp"
+#include "shell/gtk/history_keys.hpp"
 #include "shell/gtk/icon_images.hpp"
+#include "shell/gtk/load_failure.hpp"
+#include "shell/gtk/navigation.hpp"
+#include "shell/gtk/notice_bar.hpp"
+#include "shell/gtk/permission_prompts.hpp"
+#include "shell/gtk/system_open.hpp"
+#include "shell/gtk/web_data.hpp"
+#include "shell/gtk/window_entry.hpp"
+#include "shell/link_rule.hpp"
 
 namespace vantil::shell::gtk {
 
@@ -27,14 +37,6 @@ namespace {
 
 constexpr const char* local_scheme = "vantil";
 constexpr const char* local_host = "localhost";
-
-struct WindowEntry {
-    GtkBackend* backend = nullptr;
-    std::string label;
-    GtkWidget* window = nullptr;  // owned by GTK while shown; destroyed in cleanup
-    WebKitWebView* view = nullptr;
-    GObjectPtr<WebKitUserContentManager> content;
-};
 
 bool equal_keys(std::string_view a, std::string_view b) {
     // Constant time for equal lengths; the length itself is no secret.
@@ -54,9 +56,10 @@ std::string host_of(std::string_view url) {
 
 }  // namespace
 
-class GtkBackend final : public Backend {
+class GtkBackend final : public Backend, public WindowHost {
   public:
-    GtkBackend(ShellOptions options, std::string key) : options_(std::move(options)), key_(std::move(key)) {}
+    GtkBackend(ShellOptions options, std::string key)
+        : options_(std::move(options)), key_(std::move(key)), rule_(std::vector<std::string>{}) {}
 
     std::expected<void, std::string> start(const AppHandle& app) override {
         main_thread_ = std::this_thread::get_id();
@@ -64,7 +67,17 @@ class GtkBackend final : public Backend {
         app_.emplace(app);
         world_ = "vantil-bridge-" + key_;
 
-        context_.reset(webkit_web_context_new());
+        const auto folders = web_data_folders(app.manifest().package.package_name);
+        context_ = make_web_context(folders);
+        permissions_ = PermissionStore(folders.data / "permissions.json");
+        std::vector<std::string> own{local_origin()};
+        for (const auto& spec : app.manifest().windows) {
+            if (spec.url_is_external) own.push_back(spec.url);
+        }
+        rule_ = LinkRule(std::move(own));
+        opener_ = options_.open_in_system ? options_.open_in_system : desktop_opener();
+        watch_downloads(context_.get(), *this);
+        remembered_notification_answers(context_.get(), *this);
         webkit_web_context_register_uri_scheme(context_.get(), local_scheme, &GtkBackend::on_local_request, this,
                                                nullptr);
         auto* security = webkit_web_context_get_security_manager(context_.get());
@@ -88,7 +101,7 @@ class GtkBackend final : public Backend {
 
     std::expected<void, std::string> create_window(const manifest::WindowSpec& spec) override {
         auto entry = std::make_unique<WindowEntry>();
-        entry->backend = this;
+        entry->host = this;
         entry->label = spec.label;
 
         auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -127,9 +140,10 @@ class GtkBackend final : public Backend {
                                                    "user-content-manager", content, nullptr));
         g_signal_connect(entry->view, "load-failed-with-tls-errors", G_CALLBACK(&GtkBackend::on_tls_errors),
                          entry.get());
-        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(entry->view));
         entry->window = GTK_WIDGET(window);
-        g_signal_connect(window, "destroy", G_CALLBACK(&GtkBackend::on_window_destroyed), entry.get());
+        fill_window(*entry);
+        show_failure_pages(*entry);
+        ask_for_permissions(*entry);
 
         const std::string url =
             spec.url_is_external ? spec.url : std::string(local_scheme) + "://" + local_host + spec.url;
@@ -140,7 +154,9 @@ class GtkBackend final : public Backend {
         return {};
     }
 
-    std::size_t window_count() const override { return windows_.size(); }
+    std::size_t window_count() const override {
+        return static_cast<std::size_t>(std::ranges::count(windows_, false, &WindowEntry::secondary));
+    }
 
     int run_event_loop() override {
         if (windows_.empty()) return 0;
@@ -225,13 +241,105 @@ class GtkBackend final : public Backend {
     }
 
     WebKitWebView* web_view(std::string_view label) const {
-        const auto it = std::ranges::find(windows_, label, [](const auto& e) { return std::string_view(e->label); });
-        return it == windows_.end() ? nullptr : (*it)->view;
+        const auto* entry = find(label);
+        return entry ? entry->view : nullptr;
     }
     GtkWindow* window(std::string_view label) const {
-        const auto it = std::ranges::find(windows_, label, [](const auto& e) { return std::string_view(e->label); });
-        return it == windows_.end() ? nullptr : GTK_WINDOW((*it)->window);
+        const auto* entry = find(label);
+        return entry ? GTK_WINDOW(entry->window) : nullptr;
     }
+    std::vector<WebKitWebView*> secondary_views() const {
+        std::vector<WebKitWebView*> views;
+        for (const auto& e : windows_) {
+            if (e->secondary && e->window && gtk_widget_get_visible(e->window)) views.push_back(e->view);
+        }
+        return views;
+    }
+    GtkWidget* notice_bar(std::string_view label) const {
+        const auto* entry = find(label);
+        return entry ? entry->notice : nullptr;
+    }
+
+    // WindowHost
+    const LinkRule& link_rule() const override { return rule_; }
+
+    void open_in_system(const std::string& url, WindowEntry* from) override {
+        if (opener_(url)) return;
+        if (!from || !from->window) from = first_main_window();
+        if (from) show_notice(from->notice, "No program on this computer opens \u201c" + url + "\u201d.");
+    }
+
+    WindowEntry& create_popup(WindowEntry& opener) override {
+        auto entry = std::make_unique<WindowEntry>();
+        entry->host = this;
+        entry->secondary = true;
+        entry->opener = &opener;
+        // A content manager of its own: the bridge's scripts and handler are not in it.
+        entry->content.reset(webkit_user_content_manager_new());
+        entry->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener.view,
+                                                   "user-content-manager", entry->content.get(), nullptr));
+        entry->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_transient_for(GTK_WINDOW(entry->window), GTK_WINDOW(opener.window));
+        gtk_window_set_default_size(GTK_WINDOW(entry->window), 800, 600);
+        if (const char* title = gtk_window_get_title(GTK_WINDOW(opener.window)))
+            gtk_window_set_title(GTK_WINDOW(entry->window), title);
+        g_signal_connect(entry->view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer w) {
+                             const char* title = webkit_web_view_get_title(view);
+                             if (title && *title) gtk_window_set_title(GTK_WINDOW(w), title);
+                         }),
+                         entry->window);
+        fill_window(*entry);
+        windows_.push_back(std::move(entry));
+        return *windows_.back();
+    }
+
+    void show_popup(WindowEntry& popup) override {
+        GdkRectangle geometry{};
+        webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(popup.view), &geometry);
+        if (geometry.width > 0 && geometry.height > 0)
+            gtk_window_set_default_size(GTK_WINDOW(popup.window), geometry.width, geometry.height);
+        gtk_widget_show_all(popup.window);
+        gtk_window_present(GTK_WINDOW(popup.window));
+    }
+
+    void destroy_window(WindowEntry& entry) override {
+        // Secondary windows go with their opener, before it.
+        std::vector<WindowEntry*> children;
+        for (const auto& e : windows_) {
+            if (e->opener == &entry) children.push_back(e.get());
+        }
+        for (auto* child : children) destroy_window(*child);
+        if (entry.window) gtk_widget_destroy(entry.window);
+    }
+
+    void destroy_window_later(WindowEntry& entry) override {
+        struct Later {
+            GtkBackend* backend;
+            WebKitWebView* view;
+        };
+        const guint id = g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer d) -> gboolean {
+                auto* later = static_cast<Later*>(d);
+                std::erase(later->backend->later_, g_source_get_id(g_main_current_source()));
+                if (auto* e = later->backend->entry_of(later->view)) later->backend->destroy_window(*e);
+                return G_SOURCE_REMOVE;
+            },
+            new Later{this, entry.view}, [](gpointer d) { delete static_cast<Later*>(d); });
+        later_.push_back(id);
+    }
+
+    WindowEntry* entry_of(WebKitWebView* view) override {
+        const auto it = std::ranges::find(windows_, view, &WindowEntry::view);
+        return it == windows_.end() ? nullptr : it->get();
+    }
+
+    WindowEntry* first_main_window() override {
+        const auto it = std::ranges::find(windows_, false, &WindowEntry::secondary);
+        return it == windows_.end() ? nullptr : it->get();
+    }
+
+    PermissionStore& permissions() override { return permissions_; }
 
   private:
     static void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
@@ -244,12 +352,49 @@ class GtkBackend final : public Backend {
         webkit_user_script_unref(script);
     }
 
+    const WindowEntry* find(std::string_view label) const {
+        const auto it = std::ranges::find_if(
+            windows_, [&](const auto& e) { return !e->secondary && std::string_view(e->label) == label; });
+        return it == windows_.end() ? nullptr : it->get();
+    }
+
+    // The window's inside: the notice bar above the web view; and what every window does.
+    void fill_window(WindowEntry& entry) {
+        auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        entry.notice = make_notice_bar();
+        gtk_box_pack_start(GTK_BOX(box), entry.notice, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(entry.view), TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(entry.window), box);
+        g_signal_connect(entry.window, "destroy", G_CALLBACK(&GtkBackend::on_window_destroyed), &entry);
+        g_signal_connect(entry.window, "delete-event", G_CALLBACK(&GtkBackend::on_delete), &entry);
+        apply_link_rule(entry);
+        bind_history_keys(entry);
+    }
+
+    // Closing asks the page first, which may ask the user about unsaved work; the web view
+    // then emits "close", and the window goes. A page that no longer answers is not waited for.
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+        auto& entry = *static_cast<WindowEntry*>(data);
+        if (entry.view && webkit_web_view_get_is_web_process_responsive(entry.view)) {
+            webkit_web_view_try_close(entry.view);
+            return TRUE;
+        }
+        entry.host->destroy_window(entry);
+        return TRUE;
+    }
+
     void release() {
         if (released_) return;
         released_ = true;
         releasing_ = true;
+        for (const guint id : later_) g_source_remove(id);
+        later_.clear();
+        // Secondary windows first: they hold their openers' views.
         for (auto& entry : windows_) {
-            if (entry->window) gtk_widget_destroy(entry->window);
+            if (entry->secondary && entry->window) gtk_widget_destroy(entry->window);
+        }
+        for (auto& entry : windows_) {
+            if (!entry->secondary && entry->window) gtk_widget_destroy(entry->window);
         }
         windows_.clear();
         context_.reset();
@@ -279,7 +424,7 @@ class GtkBackend final : public Backend {
     static gboolean on_bridge_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                    gpointer data) {
         auto* entry = static_cast<WindowEntry*>(data);
-        auto* self = entry->backend;
+        auto* self = static_cast<GtkBackend*>(entry->host);
         char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
         const auto message = nlohmann::json::parse(text ? text : "", nullptr, false);
         g_free(text);
@@ -311,11 +456,14 @@ class GtkBackend final : public Backend {
 
     static gboolean on_tls_errors(WebKitWebView* view, gchar* failing_uri, GTlsCertificate* certificate,
                                   GTlsCertificateFlags, gpointer data) {
-        auto* self = static_cast<WindowEntry*>(data)->backend;
+        auto& entry = *static_cast<WindowEntry*>(data);
+        auto* self = static_cast<GtkBackend*>(entry.host);
+        // Refused unless trusted below; the page of ours then says why.
+        entry.certificate_refused_url = failing_uri ? failing_uri : "";
         // Only builds that compile in a demo CA get here with something to trust, and only for
         // the host of the window's own address.
         if (self->options_.extra_trust_anchor.empty() || !self->app_) return FALSE;
-        const auto* spec = self->app_->manifest().window(static_cast<WindowEntry*>(data)->label);
+        const auto* spec = self->app_->manifest().window(entry.label);
         const std::string host = host_of(failing_uri ? failing_uri : "");
         if (!spec || host.empty() || host != host_of(spec->url)) return FALSE;
         GError* error = nullptr;
@@ -330,6 +478,7 @@ class GtkBackend final : public Backend {
         const auto flags = g_tls_certificate_verify(certificate, identity.get(), anchor.get());
         G_GNUC_END_IGNORE_DEPRECATIONS
         if (flags != 0) return FALSE;
+        entry.certificate_refused_url.clear();
         webkit_web_context_allow_tls_certificate_for_host(self->context_.get(), certificate, host.c_str());
         webkit_web_view_load_uri(view, failing_uri);
         return TRUE;
@@ -337,11 +486,17 @@ class GtkBackend final : public Backend {
 
     static void on_window_destroyed(GtkWidget*, gpointer data) {
         auto* entry = static_cast<WindowEntry*>(data);
-        auto* self = entry->backend;
-        if (self->releasing_) return;
+        auto* self = static_cast<GtkBackend*>(entry->host);
         entry->window = nullptr;
+        if (self->releasing_) return;
+        // However the window went, what it opened goes too.
+        std::vector<WindowEntry*> children;
+        for (const auto& e : self->windows_) {
+            if (e->opener == entry) children.push_back(e.get());
+        }
+        for (auto* child : children) self->destroy_window(*child);
         std::erase_if(self->windows_, [&](const auto& e) { return e.get() == entry; });
-        if (self->windows_.empty() && gtk_main_level() > 0) gtk_main_quit();
+        if (self->window_count() == 0 && gtk_main_level() > 0) gtk_main_quit();
     }
 
     ShellOptions options_;
@@ -351,6 +506,10 @@ class GtkBackend final : public Backend {
     std::optional<AppHandle> app_;
     GObjectPtr<WebKitWebContext> context_;
     std::vector<std::unique_ptr<WindowEntry>> windows_;
+    LinkRule rule_;
+    SystemOpener opener_;
+    PermissionStore permissions_;
+    std::vector<guint> later_;
     std::atomic<bool> loop_running_{false};
     std::atomic<int> exit_code_{0};
     bool released_ = false;
@@ -358,6 +517,8 @@ class GtkBackend final : public Backend {
 
     friend WebKitWebView* web_view_of(const AppHandle&, std::string_view);
     friend GtkWindow* window_of(const AppHandle&, std::string_view);
+    friend std::vector<WebKitWebView*> secondary_views_of(const AppHandle&);
+    friend GtkWidget* notice_bar_of(const AppHandle&, std::string_view);
 };
 
 WebKitWebView* web_view_of(const AppHandle& app, std::string_view label) {
@@ -368,6 +529,16 @@ WebKitWebView* web_view_of(const AppHandle& app, std::string_view label) {
 GtkWindow* window_of(const AppHandle& app, std::string_view label) {
     auto* backend = dynamic_cast<GtkBackend*>(app.state().backend.get());
     return backend ? backend->window(label) : nullptr;
+}
+
+std::vector<WebKitWebView*> secondary_views_of(const AppHandle& app) {
+    auto* backend = dynamic_cast<GtkBackend*>(app.state().backend.get());
+    return backend ? backend->secondary_views() : std::vector<WebKitWebView*>{};
+}
+
+GtkWidget* notice_bar_of(const AppHandle& app, std::string_view label) {
+    auto* backend = dynamic_cast<GtkBackend*>(app.state().backend.get());
+    return backend ? backend->notice_bar(label) : nullptr;
 }
 
 }  // namespace vantil::shell::gtk

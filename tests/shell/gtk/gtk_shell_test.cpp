@@ -240,7 +240,10 @@ TEST(GtkShellBridge, LocalContentInMainReachesOnlyGrantedCommands) {
 
 TEST(GtkShellBridge, RemoteContentReachesNoCommand) {
     RemoteServer remote;
-    run_app(test_manifest(true), [&](const shell::AppHandle& app) {
+    // The remote server as the hosted origin, so that the link rule keeps its page in the window.
+    auto manifest = test_manifest(false);
+    manifest.windows[0].url = remote.url("/page.html");
+    run_app(std::move(manifest), [&](const shell::AppHandle& app) {
         auto* view = shell::gtk::web_view_of(app, "main");
         ASSERT_NE(view, nullptr);
         load(view, remote.url("/page.html"));

@@ -1,0 +1,172 @@
+#include "shell/gtk/navigation.hpp"
+
+#include <string_view>
+
+#include "shell/gtk/load_failure.hpp"
+
+namespace vantil::shell::gtk {
+
+namespace {
+
+LinkTarget top_level(const WindowEntry& entry) {
+    return entry.secondary ? LinkTarget::Popup : LinkTarget::MainWindow;
+}
+
+// Carries out a decision that keeps the page where it is. Returns whether it was handled.
+gboolean cancel(WindowEntry& entry, WebKitPolicyDecision* decision, LinkAction action, const std::string& url) {
+    webkit_policy_decision_ignore(decision);
+    if (action == LinkAction::OpenInSystem) entry.host->open_in_system(url, &entry);
+    return TRUE;
+}
+
+gboolean on_navigation(WindowEntry& entry, WebKitNavigationPolicyDecision* decision) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+    const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (entry.discarded) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        return TRUE;
+    }
+    const auto& rule = entry.host->link_rule();
+    // The web view does not say whether a navigation is the window's or one of its frames'.
+    // Where the two readings agree, decide now; where they differ (a foreign web page, a data:
+    // page), let the request go and decide on the answer, which does say.
+    const auto as_top = rule.decide({url, top_level(entry)});
+    const auto as_frame = rule.decide({url, LinkTarget::Frame});
+    if (as_top != as_frame || as_top == LinkAction::Stay) return FALSE;
+    return cancel(entry, WEBKIT_POLICY_DECISION(decision), as_top, url);
+}
+
+gboolean on_response(WindowEntry& entry, WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+    auto* request = webkit_response_policy_decision_get_request(decision);
+    const std::string url = webkit_uri_request_get_uri(request);
+    const auto action = entry.host->link_rule().decide({url, top_level(entry)});
+    if (action != LinkAction::Stay) return cancel(entry, WEBKIT_POLICY_DECISION(decision), action, url);
+    auto* response = webkit_response_policy_decision_get_response(decision);
+    return check_main_response(entry, request, response, WEBKIT_POLICY_DECISION(decision));
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    auto& entry = *static_cast<WindowEntry*>(data);
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+            return on_navigation(entry, WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            return on_response(entry, WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        default:
+            // New windows are decided in "create", which every kind of request reaches.
+            return FALSE;
+    }
+}
+
+bool has_window_features(WebKitWebView* view) {
+    auto* properties = webkit_web_view_get_window_properties(view);
+    GdkRectangle geometry{};
+    webkit_window_properties_get_geometry(properties, &geometry);
+    // Features given at all hide the bars that were not named, as browsers do for popups.
+    return geometry.width > 0 || geometry.height > 0 || !webkit_window_properties_get_toolbar_visible(properties) ||
+           !webkit_window_properties_get_locationbar_visible(properties) ||
+           !webkit_window_properties_get_menubar_visible(properties);
+}
+
+void on_ready_to_show(WebKitWebView* view, gpointer data) {
+    auto& popup = *static_cast<WindowEntry*>(data);
+    const auto action =
+        popup.host->link_rule().decide({popup.popup_url, LinkTarget::NewWindow, has_window_features(view)});
+    if (action == LinkAction::Popup) {
+        popup.host->show_popup(popup);
+        return;
+    }
+    // A plain new window for a foreign page: the system's browser shows it, nothing loads here.
+    popup.discarded = true;
+    webkit_web_view_stop_loading(view);
+    if (action == LinkAction::OpenInSystem) popup.host->open_in_system(popup.popup_url, popup.opener);
+    // Not inside the web view's own signal.
+    popup.host->destroy_window_later(popup);
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    auto& entry = *static_cast<WindowEntry*>(data);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string url = uri ? uri : "";
+    const auto& rule = entry.host->link_rule();
+    // The window's features are known only once the window exists; open it hidden when they
+    // could make it a popup, and decide when it is ready to show.
+    const auto at_most = rule.decide({url, LinkTarget::NewWindow, true});
+    if (at_most != LinkAction::Popup) {
+        if (at_most == LinkAction::OpenInSystem) entry.host->open_in_system(url, &entry);
+        return nullptr;
+    }
+    auto& popup = entry.host->create_popup(entry);
+    popup.popup_url = url;
+    g_signal_connect(popup.view, "ready-to-show", G_CALLBACK(on_ready_to_show), &popup);
+    return GTK_WIDGET(popup.view);
+}
+
+void on_close(WebKitWebView*, gpointer data) {
+    auto& entry = *static_cast<WindowEntry*>(data);
+    entry.host->destroy_window(entry);
+}
+
+bool scheme_downloadable(std::string_view url) {
+    const auto scheme = scheme_of(url);
+    return scheme == "http" || scheme == "https" || scheme == "blob" || scheme == "data";
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer data) {
+    auto& entry = *static_cast<WindowEntry*>(data);
+    const auto& rule = entry.host->link_rule();
+    const auto text = [](const char* s) { return std::string(s ? s : ""); };
+    const std::string link = text(webkit_hit_test_result_get_link_uri(hit));
+    const std::string image = text(webkit_hit_test_result_get_image_uri(hit));
+    const std::string media = text(webkit_hit_test_result_get_media_uri(hit));
+    GList* doomed = nullptr;
+    for (GList* i = webkit_context_menu_get_items(menu); i; i = i->next) {
+        auto* item = static_cast<WebKitContextMenuItem*>(i->data);
+        bool allowed = true;
+        switch (webkit_context_menu_item_get_stock_action(item)) {
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK:
+                allowed = rule.decide({link, top_level(entry)}) != LinkAction::Refuse;
+                break;
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+                allowed = rule.decide({link, LinkTarget::NewWindow}) != LinkAction::Refuse;
+                break;
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+                allowed = rule.decide({image, LinkTarget::NewWindow}) != LinkAction::Refuse;
+                break;
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+                allowed = rule.decide({media, LinkTarget::NewWindow}) != LinkAction::Refuse;
+                break;
+            case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+                allowed = scheme_downloadable(link);
+                break;
+            case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+                allowed = scheme_downloadable(image);
+                break;
+            case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+            case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+                allowed = scheme_downloadable(media);
+                break;
+            default:
+                break;
+        }
+        if (!allowed) doomed = g_list_prepend(doomed, item);
+    }
+    for (GList* i = doomed; i; i = i->next)
+        webkit_context_menu_remove(menu, static_cast<WebKitContextMenuItem*>(i->data));
+    g_list_free(doomed);
+    return FALSE;
+}
+
+}  // namespace
+
+void apply_link_rule(WindowEntry& entry) {
+    g_signal_connect(entry.view, "decide-policy", G_CALLBACK(on_decide_policy), &entry);
+    g_signal_connect(entry.view, "create", G_CALLBACK(on_create), &entry);
+    g_signal_connect(entry.view, "close", G_CALLBACK(on_close), &entry);
+    g_signal_connect(entry.view, "context-menu", G_CALLBACK(on_context_menu), &entry);
+}
+
+}  // namespace vantil::shell::gtk

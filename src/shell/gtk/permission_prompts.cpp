@@ -1,0 +1,128 @@
+#include "shell/gtk/permission_prompts.hpp"
+
+#include <vector>
+
+namespace vantil::shell::gtk {
+
+namespace {
+
+struct PendingPrompt {
+    WindowHost* host;
+    GObjectPtr<WebKitPermissionRequest> request;
+    std::string origin;
+    std::vector<PermissionKind> kinds;
+};
+
+std::string wanted_text(const std::vector<PermissionKind>& kinds) {
+    bool camera = false, microphone = false;
+    for (auto k : kinds) {
+        if (k == PermissionKind::Notifications) return "show notifications";
+        if (k == PermissionKind::Location) return "know your location";
+        camera = camera || k == PermissionKind::Camera;
+        microphone = microphone || k == PermissionKind::Microphone;
+    }
+    if (camera && microphone) return "use your camera and microphone";
+    return camera ? "use your camera" : "use your microphone";
+}
+
+constexpr const char* kPendingKey = "vantil-pending-permission";
+
+void on_prompt_response(GtkDialog* dialog, int response, gpointer) {
+    auto* pending = static_cast<PendingPrompt*>(g_object_get_data(G_OBJECT(dialog), kPendingKey));
+    if (!pending) return;
+    const bool granted = response == GTK_RESPONSE_ACCEPT;
+    // Closing the prompt is no answer: denied this time, asked again next time.
+    if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
+        for (auto kind : pending->kinds) pending->host->permissions().remember(pending->origin, kind, granted);
+    }
+    if (granted) {
+        webkit_permission_request_allow(pending->request.get());
+    } else {
+        webkit_permission_request_deny(pending->request.get());
+    }
+    // Drops the request; one that was never answered (the window went first) is denied by
+    // the web view when it is released.
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+std::vector<PermissionKind> kinds_of(WebKitPermissionRequest* request) {
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return {PermissionKind::Notifications};
+    if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return {PermissionKind::Location};
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        // Sharing the screen is not among what the studio asks for.
+        if (webkit_user_media_permission_is_for_display_device(media)) return {};
+        std::vector<PermissionKind> kinds;
+        if (webkit_user_media_permission_is_for_video_device(media)) kinds.push_back(PermissionKind::Camera);
+        if (webkit_user_media_permission_is_for_audio_device(media)) kinds.push_back(PermissionKind::Microphone);
+        return kinds;
+    }
+    return {};
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+    auto& entry = *static_cast<WindowEntry*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    const auto kinds = kinds_of(request);
+    const std::string origin = uri ? normalized_origin(uri) : std::string();
+    if (kinds.empty() || entry.secondary || !uri || !entry.host->link_rule().is_own(uri) || origin.empty()) {
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
+    bool all_granted = true;
+    for (auto kind : kinds) {
+        const auto answer = entry.host->permissions().answer(origin, kind);
+        if (answer == false) {
+            webkit_permission_request_deny(request);
+            return TRUE;
+        }
+        all_granted = all_granted && answer == true;
+    }
+    if (all_granted) {
+        webkit_permission_request_allow(request);
+        return TRUE;
+    }
+    auto* dialog =
+        gtk_message_dialog_new(GTK_WINDOW(entry.window), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
+                               GTK_BUTTONS_NONE, "Allow %s to %s?", origin.c_str(), wanted_text(kinds).c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
+                                             "Vantil Studio remembers your answer for this site.");
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Block", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_window_set_title(GTK_WINDOW(dialog), "Permission");
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    g_object_ref(request);
+    auto* pending = new PendingPrompt{entry.host, GObjectPtr<WebKitPermissionRequest>(request), origin, kinds};
+    g_object_set_data_full(G_OBJECT(dialog), kPendingKey, pending,
+                           [](gpointer p) { delete static_cast<PendingPrompt*>(p); });
+    g_signal_connect(dialog, "response", G_CALLBACK(on_prompt_response), nullptr);
+    gtk_widget_show(dialog);
+    return TRUE;
+}
+
+GList* security_origins(const std::vector<std::string>& origins) {
+    GList* list = nullptr;
+    for (const auto& origin : origins) list = g_list_prepend(list, webkit_security_origin_new_for_uri(origin.c_str()));
+    return list;
+}
+
+void on_initialize_notifications(WebKitWebContext* context, gpointer data) {
+    auto& host = *static_cast<WindowHost*>(data);
+    const auto [allowed, denied] = host.permissions().origins(PermissionKind::Notifications);
+    GList* allowed_list = security_origins(allowed);
+    GList* denied_list = security_origins(denied);
+    webkit_web_context_initialize_notification_permissions(context, allowed_list, denied_list);
+    g_list_free_full(allowed_list, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+    g_list_free_full(denied_list, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
+}  // namespace
+
+void ask_for_permissions(WindowEntry& entry) {
+    g_signal_connect(entry.view, "permission-request", G_CALLBACK(on_permission_request), &entry);
+}
+
+void remembered_notification_answers(WebKitWebContext* context, WindowHost& host) {
+    g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(on_initialize_notifications), &host);
+}
+
+}  // namespace vantil::shell::gtk

@@ -1,0 +1,58 @@
+#pragma once
+// One studio window as the GTK backend's parts see it, and what they may ask of the backend.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <string>
+
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/link_rule.hpp"
+#include "shell/permission_store.hpp"
+
+namespace vantil::shell::gtk {
+
+class WindowHost;
+
+struct WindowEntry {
+    WindowHost* host = nullptr;
+    std::string label;       // the manifest's label; empty for a secondary window
+    bool secondary = false;  // a popup: no bridge, no page of ours, closes with its opener
+    WindowEntry* opener = nullptr;
+    GtkWidget* window = nullptr;  // owned by GTK while shown
+    WebKitWebView* view = nullptr;
+    GtkWidget* notice = nullptr;  // the bar above the page that tells of downloads and the like
+    GObjectPtr<WebKitUserContentManager> content;
+
+    // A secondary window, until it is shown: the address its opener asked for, and whether the
+    // rule sent that address to the system instead, so that nothing loads here.
+    std::string popup_url;
+    bool discarded = false;
+
+    // The page of ours for a failed load.
+    int failed_attempts = 0;
+    std::string server_error_url;  // the main document answered with a 5xx and was stopped
+    int server_error_status = 0;
+    std::string certificate_refused_url;
+};
+
+class WindowHost {
+  public:
+    virtual ~WindowHost() = default;
+    [[nodiscard]] virtual const LinkRule& link_rule() const = 0;
+    // Hands `url` to the system's handler; tells the user in `from` when there is none.
+    virtual void open_in_system(const std::string& url, WindowEntry* from) = 0;
+    // A hidden secondary window whose view is related to the opener's (same session).
+    virtual WindowEntry& create_popup(WindowEntry& opener) = 0;
+    virtual void show_popup(WindowEntry& popup) = 0;
+    // Destroys the window and, first, every secondary window it opened.
+    virtual void destroy_window(WindowEntry& entry) = 0;
+    // The same from the main loop, once the current signal is over.
+    virtual void destroy_window_later(WindowEntry& entry) = 0;
+    [[nodiscard]] virtual WindowEntry* entry_of(WebKitWebView* view) = 0;
+    [[nodiscard]] virtual WindowEntry* first_main_window() = 0;
+    [[nodiscard]] virtual PermissionStore& permissions() = 0;
+};
+
+}  // namespace vantil::shell::gtk

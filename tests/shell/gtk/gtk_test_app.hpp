@@ -1,0 +1,229 @@
+#pragma once
+// What the GTK window tests share: turning the main loop until something holds, loading and
+// scripting a web view, running the application in this process, and a hosted origin of the
+// test's own served over HTTPS on loopback with this build's throwaway CA.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "manifest/build_values.hpp"
+#include "manifest/manifest_builder.hpp"
+#include "shell/app_builder.hpp"
+#include "shell/gtk/gtk_backend_access.hpp"
+
+namespace vantil::test {
+
+// Waits on the default main context until `done` holds or `seconds` pass.
+inline bool wait_until(const std::function<bool()>& done, int seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Turns the loop for a while, for things that must not happen.
+inline void settle(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    wait_until([&] { return std::chrono::steady_clock::now() > end; });
+}
+
+inline void load(WebKitWebView* view, const std::string& uri) {
+    // Let an earlier load end first, so its end is not taken for this one's.
+    EXPECT_TRUE(wait_until([&] { return !webkit_web_view_is_loading(view); }));
+    bool finished = false;
+    const auto id =
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer d) {
+                             if (e == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(d) = true;
+                         }),
+                         &finished);
+    webkit_web_view_load_uri(view, uri.c_str());
+    EXPECT_TRUE(wait_until([&] { return finished; })) << uri;
+    g_signal_handler_disconnect(view, id);
+}
+
+// Runs an async function body in the page's world; returns its JSON text or "error: ...".
+// Scripts run this way count as a user's gesture, as a click would.
+inline std::string run_js(WebKitWebView* view, const std::string& body) {
+    struct Result {
+        bool done = false;
+        std::string text;
+    } result;
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* res, gpointer d) {
+            auto* r = static_cast<Result*>(d);
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+            if (!value) {
+                r->text = std::string("error: ") + error->message;
+                g_error_free(error);
+            } else {
+                char* json = jsc_value_to_json(value, 0);
+                r->text = json ? json : "undefined";
+                g_free(json);
+                g_object_unref(value);
+            }
+            r->done = true;
+        },
+        &result);
+    EXPECT_TRUE(wait_until([&] { return result.done; }));
+    return result.text;
+}
+
+inline std::string view_uri(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri ? uri : "";
+}
+
+// Runs the application; `steps` runs on the main thread once the hook has run, then the app
+// ends with 7 (unless the steps ended it first).
+inline int run_app(manifest::AppManifest manifest, shell::ShellOptions options,
+                   std::function<void(const shell::AppHandle&)> steps) {
+    shell::AppBuilder builder(std::move(options));
+    using Job = std::pair<shell::AppHandle, std::function<void(const shell::AppHandle&)>>;
+    builder.set_startup_hook([&](const shell::AppHandle& app) -> std::expected<void, std::string> {
+        g_idle_add(
+            +[](gpointer d) -> gboolean {
+                std::unique_ptr<Job> j(static_cast<Job*>(d));
+                j->second(j->first);
+                j->first.exit(7);
+                return G_SOURCE_REMOVE;
+            },
+            new Job(app, steps));
+        return {};
+    });
+    auto code = std::move(builder).run_to_end(std::move(manifest));
+    EXPECT_TRUE(code) << code.error();
+    return code.value_or(-1);
+}
+
+inline std::string pki(const std::string& name) {
+    return std::string(VANTIL_TEST_SHELL_PKI) + "/" + name;
+}
+
+// A free loopback port, for a server that starts later.
+inline int free_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Files served over HTTPS (or plain HTTP) on 127.0.0.1 by the tests' web server. A file
+// NAME.headers adds reply headers; NAME.status makes the reply that status.
+class WebServer {
+  public:
+    explicit WebServer(bool https = true, int port = 0) : https_(https), port_(port) {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vantil-web-" + std::to_string(getpid()) + "-" + std::to_string(stamp));
+        std::filesystem::create_directories(dir_ / "root");
+        if (port_ == 0) port_ = free_port();
+    }
+    ~WebServer() {
+        stop();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
+
+    void put(const std::string& path, const std::string& body) {
+        const auto file = dir_ / "root" / path;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << body;
+    }
+
+    void start() {
+        std::filesystem::remove(dir_ / "port");
+        pid_ = fork();
+        if (pid_ == 0) {
+            const std::string port = std::to_string(port_);
+            const std::string cert = pki("server.pem"), key = pki("server.key");
+            const std::string root = dir_ / "root", port_file = dir_ / "port", log = dir_ / "log";
+            std::vector<const char*> args = {
+                "python3",    VANTIL_TEST_WEB_SERVER, "--root",          root.c_str(), "--port",
+                port.c_str(), "--port-file",          port_file.c_str(), "--log",      log.c_str()};
+            if (https_) args.insert(args.end(), {"--cert", cert.c_str(), "--key", key.c_str()});
+            args.push_back(nullptr);
+            execvp("python3", const_cast<char* const*>(args.data()));
+            _exit(127);
+        }
+        for (int i = 0; i < 500 && !std::filesystem::exists(dir_ / "port"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    [[nodiscard]] std::string origin() const {
+        return std::string(https_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+    }
+    [[nodiscard]] std::string url(const std::string& path) const { return origin() + path; }
+    // Every path requested so far, in order.
+    [[nodiscard]] std::vector<std::string> requests() const {
+        std::vector<std::string> lines;
+        std::ifstream in(dir_ / "log");
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+  private:
+    bool https_;
+    int port_;
+    std::filesystem::path dir_;
+    pid_t pid_ = -1;
+};
+
+// The product's manifest with `url` as the main window's address, and so its hosted origin.
+inline manifest::AppManifest manifest_for(const std::string& url) {
+    auto built = manifest::build_app_manifest(manifest::compiled_build_values());
+    EXPECT_TRUE(built) << built.error();
+    built->windows[0].url = url;
+    built->windows[0].url_is_external = true;
+    return std::move(*built);
+}
+
+// Shell options that trust the throwaway CA and record what would be handed to the system.
+struct RecordingOptions {
+    std::vector<std::string> opened;
+    bool system_has_handler = true;
+
+    shell::ShellOptions options() {
+        shell::ShellOptions o;
+        o.extra_trust_anchor = pki("ca.pem");
+        o.open_in_system = [this](const std::string& url) {
+            opened.push_back(url);
+            return system_has_handler;
+        };
+        return o;
+    }
+};
+
+}  // namespace vantil::test

@@ -1,0 +1,124 @@
+// What the window keeps for the user: downloads that never replace a file, land in the XDG
+// download folder and are told in the window; cookies that survive a restart.
+
+#include <gtest/gtest.h>
+
+#include "shell/gtk/gtk_test_app.hpp"
+#include "shell/gtk/notice_bar.hpp"
+#include "shell/test_display.hpp"
+
+namespace {
+
+using namespace vantil;
+using test::TestUserFolders;
+
+std::string read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+class Downloads : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server.put("index.html", "<!doctype html><title>hosted</title><a id=dl href=\"/files/report.txt\">report</a>");
+        server.put("files/report.txt", "the new report\n");
+        server.put("files/report.txt.headers", "Content-Disposition: attachment; filename=\"report.txt\"\n");
+        server.start();
+        std::ofstream(TestUserFolders::downloads() / "report.txt") << "the user's own report\n";
+    }
+    void click_download(WebKitWebView* view) {
+        EXPECT_EQ(test::run_js(view, "document.getElementById('dl').click(); return 1;"), "1");
+    }
+    test::WebServer server;
+    test::RecordingOptions recording;
+};
+
+TEST_F(Downloads, AnExistingNameIsKeptAndTheDownloadTakesTheNextFreeOne) {
+    const auto folder = TestUserFolders::downloads();
+    std::ofstream(folder / "report (1).txt") << "an older copy\n";
+    test::run_app(test::manifest_for(server.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+        auto* view = shell::gtk::web_view_of(app, "main");
+        ASSERT_TRUE(test::wait_until([&] { return !webkit_web_view_is_loading(view); }));
+        click_download(view);
+        auto* bar = shell::gtk::notice_bar_of(app, "main");
+        ASSERT_TRUE(test::wait_until([&] { return shell::gtk::notice_text(bar).starts_with("Downloaded"); }))
+            << shell::gtk::notice_text(bar);
+        EXPECT_EQ(shell::gtk::notice_text(bar), "Downloaded \u201creport (2).txt\u201d to " + folder.string() + ".");
+        // A second download of the same name takes the next number.
+        click_download(view);
+        ASSERT_TRUE(test::wait_until([&] {
+            return std::filesystem::exists(folder / "report (3).txt") &&
+                   shell::gtk::notice_text(bar).find("(3)") != std::string::npos &&
+                   shell::gtk::notice_text(bar).starts_with("Downloaded");
+        }));
+    });
+    EXPECT_EQ(read(folder / "report.txt"), "the user's own report\n");
+    EXPECT_EQ(read(folder / "report (1).txt"), "an older copy\n");
+    EXPECT_EQ(read(folder / "report (2).txt"), "the new report\n");
+    EXPECT_EQ(read(folder / "report (3).txt"), "the new report\n");
+    EXPECT_EQ(names_in(folder),
+              (std::vector<std::string>{"report (1).txt", "report (2).txt", "report (3).txt", "report.txt"}));
+    // The page's address was never handed elsewhere.
+    EXPECT_TRUE(recording.opened.empty());
+}
+
+TEST_F(Downloads, AFailedDownloadLeavesEveryFileAsItWas) {
+    const auto folder = TestUserFolders::downloads();
+    const auto before = names_in(folder);
+    test::run_app(test::manifest_for(server.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+        auto* view = shell::gtk::web_view_of(app, "main");
+        ASSERT_TRUE(test::wait_until([&] { return !webkit_web_view_is_loading(view); }));
+        // Break the download off as soon as its file is made.
+        g_signal_connect(webkit_web_view_get_context(view), "download-started",
+                         G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                             g_signal_connect(
+                                 download, "created-destination",
+                                 G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer) { webkit_download_cancel(d); }),
+                                 nullptr);
+                         }),
+                         nullptr);
+        click_download(view);
+        auto* bar = shell::gtk::notice_bar_of(app, "main");
+        ASSERT_TRUE(test::wait_until([&] {
+            return shell::gtk::notice_text(bar).find("cancelled") != std::string::npos;
+        })) << shell::gtk::notice_text(bar);
+        test::settle(300);
+    });
+    EXPECT_EQ(names_in(folder), before);
+    EXPECT_EQ(read(folder / "report.txt"), "the user's own report\n");
+}
+
+TEST(Cookies, ACookieWithMaxAgeSurvivesARestart) {
+    test::WebServer server;
+    server.put("signin.html", "<!doctype html><title>signed in</title>");
+    server.put("signin.html.headers",
+               "Set-Cookie: session=s3cr3t; Max-Age=3600; Path=/; Secure; SameSite=Lax\n"
+               "Set-Cookie: visit=once; Path=/; Secure\n");
+    server.put("index.html", "<!doctype html><title>hosted</title>");
+    server.start();
+    test::RecordingOptions recording;
+    const auto cookies_seen = [&](const std::string& page) {
+        std::string seen;
+        test::run_app(test::manifest_for(server.url(page)), recording.options(), [&](const shell::AppHandle& app) {
+            auto* view = shell::gtk::web_view_of(app, "main");
+            ASSERT_TRUE(test::wait_until(
+                [&] { return !webkit_web_view_is_loading(view) && test::view_uri(view) == server.url(page); }));
+            seen = test::run_js(view, "return document.cookie;");
+        });
+        return seen;
+    };
+    EXPECT_EQ(cookies_seen("/signin.html"), "\"session=s3cr3t; visit=once\"");
+    // The persistent cookie is in the data folder with the rest of the web data; the session
+    // cookie ends with the session, as in any browser.
+    EXPECT_TRUE(std::filesystem::exists(TestUserFolders::data() / "vantil-studio" / "cookies.sqlite"));
+    EXPECT_EQ(cookies_seen("/index.html"), "\"session=s3cr3t\"");
+}
+
+}  // namespace
