@@ -56,7 +56,9 @@ std::string normalized_origin(std::string_view url) {
     return scheme + "://" + authority;
 }
 
-LinkRule::LinkRule(std::vector<std::string> own_origins) {
+LinkRule::LinkRule(std::vector<std::string> own_origins, std::string bridge_origin)
+    : bridge_(normalized_origin(bridge_origin)) {
+    if (!bridge_.empty()) own_origins.push_back(bridge_);
     for (const auto& origin : own_origins) {
         if (auto normal = normalized_origin(origin); !normal.empty()) own_.push_back(std::move(normal));
     }
@@ -71,6 +73,10 @@ bool LinkRule::is_own(std::string_view url) const {
 LinkAction LinkRule::decide(const LinkRequest& request) const {
     const auto url = request.url;
     const auto scheme = scheme_of(url);
+    if (!bridge_.empty() && normalized_origin(url) == bridge_ &&
+        (request.target == LinkTarget::NewWindow || request.target == LinkTarget::Popup)) {
+        return LinkAction::Refuse;
+    }
     if (is_own(url)) return request.target == LinkTarget::NewWindow ? LinkAction::Popup : LinkAction::Stay;
     if (is_handed_over(scheme)) return LinkAction::OpenInSystem;
     switch (request.target) {

@@ -34,8 +34,9 @@ struct LinkRequest {
 
 class LinkRule {
   public:
-    // Origins as "scheme://host[:port]"; default ports and case do not matter.
-    explicit LinkRule(std::vector<std::string> own_origins);
+    // Origins as "scheme://host[:port]"; default ports and case do not matter. The bridge's
+    // origin (the local one) stays in main windows only: no secondary window ever shows it.
+    explicit LinkRule(std::vector<std::string> own_origins, std::string bridge_origin = {});
 
     [[nodiscard]] LinkAction decide(const LinkRequest& request) const;
     // True for an address of one of the own origins (a blob: address counts by its inner one).
@@ -43,6 +44,7 @@ class LinkRule {
 
   private:
     std::vector<std::string> own_;
+    std::string bridge_;
 };
 
 // The lower-case scheme of an absolute URL, without the colon; empty when it has none.

@@ -12,7 +12,7 @@ using vantil::shell::LinkRule;
 using vantil::shell::LinkTarget;
 
 const LinkRule& rule() {
-    static const LinkRule r({"https://studio.vantil-cloud.dev/", "vantil://localhost"});
+    static const LinkRule r({"https://studio.vantil-cloud.dev/"}, "vantil://localhost");
     return r;
 }
 
@@ -35,7 +35,8 @@ const Case kCases[] = {
     {"https://studio.vantil-cloud.dev/", S, S, S, P, P},
     {"https://studio.vantil-cloud.dev/projects/7?tab=2#top", S, S, S, P, P},
     {"HTTPS://Studio.Vantil-Cloud.DEV:443/x", S, S, S, P, P},
-    {"vantil://localhost/index.html", S, S, S, P, P},
+    // The local origin, whose content the bridge serves, never shows in a secondary window.
+    {"vantil://localhost/index.html", S, R, S, R, R},
     {"blob:https://studio.vantil-cloud.dev/5e0c1f0a-8d1e-4a55-9e3f-1d2c3b4a5f6e", S, S, S, P, P},
     // The same host under another scheme or port, or with user information, is another origin.
     {"http://studio.vantil-cloud.dev/", O, S, S, O, P},

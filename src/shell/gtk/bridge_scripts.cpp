@@ -4,7 +4,8 @@ namespace vantil::shell::gtk {
 
 std::string page_bridge_script() {
     return R"js((() => {
-  if (window.vantil) return;
+  // A secondary window (its top has an opener) has no bridge.
+  if (window.vantil || window.top.opener) return;
   let next = 1;
   const pending = new Map();
   document.addEventListener('vantil-reply', (event) => {
@@ -27,6 +28,7 @@ std::string page_bridge_script() {
 
 std::string isolated_bridge_script(std::string_view key) {
     return "(() => {\n  const key = '" + std::string(key) + R"js(';
+  if (window.top.opener) return;
   const handler = window.webkit.messageHandlers.vantil;
   const answer = (id, result, error) => document.dispatchEvent(new CustomEvent('vantil-reply',
     { detail: JSON.stringify({ id, result, error }) }));

@@ -70,11 +70,11 @@ class GtkBackend final : public Backend, public WindowHost {
         const auto folders = web_data_folders(app.manifest().package.package_name);
         context_ = make_web_context(folders);
         permissions_ = PermissionStore(folders.data / "permissions.json");
-        std::vector<std::string> own{local_origin()};
+        std::vector<std::string> own;
         for (const auto& spec : app.manifest().windows) {
             if (spec.url_is_external) own.push_back(spec.url);
         }
-        rule_ = LinkRule(std::move(own));
+        rule_ = LinkRule(std::move(own), local_origin());
         opener_ = options_.open_in_system ? options_.open_in_system : desktop_opener();
         watch_downloads(context_.get(), *this);
         remembered_notification_answers(context_.get(), *this);
@@ -280,7 +280,6 @@ class GtkBackend final : public Backend, public WindowHost {
                                                    "user-content-manager", entry->content.get(), nullptr));
         entry->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_transient_for(GTK_WINDOW(entry->window), GTK_WINDOW(opener.window));
-        gtk_window_set_default_size(GTK_WINDOW(entry->window), 800, 600);
         if (const char* title = gtk_window_get_title(GTK_WINDOW(opener.window)))
             gtk_window_set_title(GTK_WINDOW(entry->window), title);
         g_signal_connect(entry->view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer w) {
@@ -296,8 +295,9 @@ class GtkBackend final : public Backend, public WindowHost {
     void show_popup(WindowEntry& popup) override {
         GdkRectangle geometry{};
         webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(popup.view), &geometry);
-        if (geometry.width > 0 && geometry.height > 0)
-            gtk_window_set_default_size(GTK_WINDOW(popup.window), geometry.width, geometry.height);
+        const bool sized = geometry.width > 0 && geometry.height > 0;
+        gtk_window_set_default_size(GTK_WINDOW(popup.window), sized ? geometry.width : 800,
+                                    sized ? geometry.height : 600);
         gtk_widget_show_all(popup.window);
         gtk_window_present(GTK_WINDOW(popup.window));
     }

@@ -60,20 +60,23 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
 }
 
-bool has_window_features(WebKitWebView* view) {
-    auto* properties = webkit_web_view_get_window_properties(view);
+// The web view does not pass the features on as such: a size that the page asked for shows
+// only as a geometry other than the opener's, which window.open() gives a window otherwise.
+// A link cannot ask for features at all.
+bool has_window_features(const WindowEntry& popup) {
+    if (popup.opened_by_link) return false;
     GdkRectangle geometry{};
-    webkit_window_properties_get_geometry(properties, &geometry);
-    // Features given at all hide the bars that were not named, as browsers do for popups.
-    return geometry.width > 0 || geometry.height > 0 || !webkit_window_properties_get_toolbar_visible(properties) ||
-           !webkit_window_properties_get_locationbar_visible(properties) ||
-           !webkit_window_properties_get_menubar_visible(properties);
+    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(popup.view), &geometry);
+    if (geometry.width <= 0 || geometry.height <= 0 || !popup.opener || !popup.opener->window) return false;
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(popup.opener->window), &width, &height);
+    return width != geometry.width || height != geometry.height;
 }
 
 void on_ready_to_show(WebKitWebView* view, gpointer data) {
     auto& popup = *static_cast<WindowEntry*>(data);
     const auto action =
-        popup.host->link_rule().decide({popup.popup_url, LinkTarget::NewWindow, has_window_features(view)});
+        popup.host->link_rule().decide({popup.popup_url, LinkTarget::NewWindow, has_window_features(popup)});
     if (action == LinkAction::Popup) {
         popup.host->show_popup(popup);
         return;
@@ -100,6 +103,7 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
     }
     auto& popup = entry.host->create_popup(entry);
     popup.popup_url = url;
+    popup.opened_by_link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
     g_signal_connect(popup.view, "ready-to-show", G_CALLBACK(on_ready_to_show), &popup);
     return GTK_WIDGET(popup.view);
 }

@@ -28,6 +28,7 @@ struct WindowEntry {
     // A secondary window, until it is shown: the address its opener asked for, and whether the
     // rule sent that address to the system instead, so that nothing loads here.
     std::string popup_url;
+    bool opened_by_link = false;
     bool discarded = false;
 
     // The page of ours for a failed load.
