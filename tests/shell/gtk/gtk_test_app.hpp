@@ -165,8 +165,8 @@ class WebServer {
             const std::string cert = pki("server.pem"), key = pki("server.key");
             const std::string root = dir_ / "root", port_file = dir_ / "port", log = dir_ / "log";
             std::vector<const char*> args = {
-                "python3",    VANTIL_TEST_WEB_SERVER, "--root",          root.c_str(), "--port",
-                port.c_str(), "--port-file",          port_file.c_str(), "--log",      log.c_str()};
+                "python3",     VANTIL_TEST_FEED_SERVER, "site",  "--root",   root.c_str(), "--port", port.c_str(),
+                "--port-file", port_file.c_str(),       "--log", log.c_str()};
             if (https_) args.insert(args.end(), {"--cert", cert.c_str(), "--key", key.c_str()});
             args.push_back(nullptr);
             execvp("python3", const_cast<char* const*>(args.data()));
