@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "arguments.hpp"
+#include "os/regular_file.hpp"
 
 namespace vantil::tool {
 namespace {
@@ -20,24 +21,24 @@ std::string describe(const std::string& path) {
     return std::string(std::strerror(errno)) + ": " + path;
 }
 
+std::string cannot_read(const std::string& path, const std::error_code& error) {
+    return "cannot read " + path + ": " + error.message();
+}
+
 }  // namespace
 
+// Only regular files are read: a FIFO, a device or a folder given by mistake is refused at once.
 std::expected<std::vector<unsigned char>, std::string> read_whole_file(const std::string& path) {
-    File f(open_argument_file(path, "rb"));
-    if (!f) return std::unexpected("cannot open " + describe(path));
-    std::vector<unsigned char> bytes;
-    std::error_code ec;
-    if (const auto size = std::filesystem::file_size(argument_path(path), ec); !ec) bytes.reserve(size);
-    unsigned char buffer[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    if (std::ferror(f.get())) return std::unexpected("cannot read " + describe(path));
-    return bytes;
+    auto file = os::RegularFile::open(argument_path(path));
+    if (!file) return std::unexpected(cannot_read(path, file.error()));
+    auto bytes = file->read_all();
+    if (!bytes) return std::unexpected(cannot_read(path, bytes.error()));
+    return std::move(*bytes);
 }
 
 std::expected<os::MappedFile, std::string> map_whole_file(const std::string& path) {
     auto mapped = os::MappedFile::open(argument_path(path));
-    if (!mapped) return std::unexpected("cannot read " + mapped.error().message() + ": " + path);
+    if (!mapped) return std::unexpected(cannot_read(path, mapped.error()));
     return std::move(*mapped);
 }
 

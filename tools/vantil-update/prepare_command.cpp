@@ -12,6 +12,7 @@
 #include "output.hpp"
 #include "update/install/installer_launcher.hpp"
 #include "update/install/package_preparation.hpp"
+#include "update/install/update_directory.hpp"
 
 namespace vantil::tool {
 namespace {
@@ -57,6 +58,10 @@ int run_prepare(const Args& args) {
     const auto name = parsed->value("--name");
     const auto version = parsed->value("--version");
     if (!name || !version) return usage_error("--name and --version are required", kUsage);
+    // Either could otherwise put the update directory outside the temporary directory.
+    if (const auto problem = update::update_directory_name_problem(*name, *version)) {
+        return usage_error("--name and --version: " + *problem, kUsage);
+    }
     update::WindowsSettings windows;
     if (const auto mode = parsed->value("--install-mode")) {
         const auto chosen = parse_mode(*mode);

@@ -55,7 +55,13 @@ class ScopedHandle {
 
 std::string os_error_text(const std::error_code& error) {
     std::string text;
-    if (error.category() == std::generic_category()) {
+    const bool system = error.category() == std::system_category();
+    if (system && (error.value() == ERROR_SHARING_VIOLATION || error.value() == ERROR_LOCK_VIOLATION)) {
+        // The system's own texts ("Sharing violation" under some) leave out who holds the file.
+        text = "The file is in use by another program";
+    } else if (system && error.value() == ERROR_FILENAME_EXCED_RANGE) {
+        text = "The file name or path is too long";
+    } else if (error.category() == std::generic_category()) {
         text = std::strerror(error.value());
     } else {
         wchar_t* buffer = nullptr;

@@ -8,6 +8,7 @@
 #include "os/temp_dir.hpp"
 #include "update/install/install_fs.hpp"
 #include "update/install/io_message.hpp"
+#include "update/install/zip_entry_path.hpp"
 
 namespace vantil::update {
 namespace {
@@ -28,6 +29,27 @@ Result<std::string> random_suffix() {
 }
 
 }  // namespace
+
+std::optional<std::string> update_directory_name_problem(std::string_view app_name, std::string_view version) {
+    const struct {
+        const char* what;
+        std::string_view value;
+    } parts[] = {{"the name", app_name}, {"the version", version}};
+    for (const auto& part : parts) {
+        if (part.value.empty()) return std::string(part.what) + " is empty";
+        if (!is_valid_windows_name(part.value) || part.value == "." || part.value == "..") {
+            return std::string(part.what) + " \"" + std::string(part.value) +
+                   "\" is not a plain file name (no / or \\, drive, colon, device name, or trailing dot or space)";
+        }
+    }
+    // "NAME-VERSION-updater-XXXXXX" is one longer than "NAME-VERSION-installer.exe".
+    const std::size_t length = os::utf8_to_utf16(app_name).size() + os::utf8_to_utf16(version).size() + 16;
+    if (length > 255) {
+        return "the name and the version are too long: the update directory's name would have " +
+               std::to_string(length) + " characters, at most 255 are allowed";
+    }
+    return std::nullopt;
+}
 
 Result<std::filesystem::path> create_update_directory_in(const std::filesystem::path& parent, std::string_view app_name,
                                                          std::string_view version) {

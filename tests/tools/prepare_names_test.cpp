@@ -1,0 +1,67 @@
+// `vantil-update prepare --name/--version`: each must be one plain name, so the update directory
+// lands directly inside the temporary directory on every platform.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/scoped_temp_root.hpp"
+#include "support/test_paths.hpp"
+#include "support/tool_run.hpp"
+
+namespace {
+
+vantil::test::ToolRun prepare(const std::string& name, const std::string& version) {
+    return vantil::test::run_program(vantil::test::tool(),
+                                     {"prepare", vantil::test::fixture("installers/zip/setup-exe.zip").string(),
+                                      "--name", name, "--version", version});
+}
+
+TEST(PrepareNames, SeparatorsDrivesStreamsAndDevicesAreRefused) {
+    const struct {
+        std::string name;
+        std::string version;
+        std::string problem;  // part of the message
+    } cases[] = {
+        {"../x", "1.0.0", "is not a plain file name"},
+        {"a/b", "1.0.0", "is not a plain file name"},
+        {"a\\b", "1.0.0", "is not a plain file name"},
+        {"..\\x", "1.0.0", "is not a plain file name"},
+        {"\\x", "1.0.0", "is not a plain file name"},
+        {"C:x", "1.0.0", "is not a plain file name"},
+        {"C:\\x", "1.0.0", "is not a plain file name"},
+        {"a:b", "1.0.0", "is not a plain file name"},
+        {"CON", "1.0.0", "is not a plain file name"},
+        {"nul.txt", "1.0.0", "is not a plain file name"},
+        {"x.", "1.0.0", "is not a plain file name"},
+        {"x ", "1.0.0", "is not a plain file name"},
+        {"..", "1.0.0", "is not a plain file name"},
+        {"", "1.0.0", "the name is empty"},
+        {"Vantil Studio", "1.0/../../x", "is not a plain file name"},
+        {"Vantil Studio", "2.7.0:stream", "is not a plain file name"},
+        {"Vantil Studio", "COM1", "is not a plain file name"},
+        {std::string(200, 'n'), std::string(50, 'v'), "too long"},
+    };
+    for (const auto& c : cases) {
+        vantil::test::ScopedTempRoot temp;
+        const auto before = temp.snapshot_outside({});
+        const auto run = prepare(c.name, c.version);
+        EXPECT_EQ(run.exit_code, 2) << c.name << " " << c.version << ": " << run.out << run.err;
+        EXPECT_NE(run.err.find("--name and --version: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.problem), std::string::npos) << c.name << " " << c.version << ": " << run.err;
+        EXPECT_TRUE(temp.update_directories().empty()) << c.name;
+        EXPECT_EQ(temp.snapshot_outside({}), before) << c.name;
+    }
+}
+
+TEST(PrepareNames, PlainNamesArePrepared) {
+    for (const auto& [name, version] : std::vector<std::pair<std::string, std::string>>{
+             {"Vantil Studio", "2.7.0"}, {"Vantil Studio", "2.7.0-rc.1+build.5"}, {std::string(200, 'n'), "1.0.0"}}) {
+        vantil::test::ScopedTempRoot temp;
+        const auto run = prepare(name, version);
+        EXPECT_EQ(run.exit_code, 0) << name << ": " << run.err;
+        EXPECT_EQ(temp.update_directories().size(), 1u) << name;
+    }
+}
+
+}  // namespace
