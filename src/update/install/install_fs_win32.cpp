@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "os/native_text.hpp"
+#include "update/install/long_path_win32.hpp"
 
 namespace vantil::update::fs {
 namespace {
@@ -50,6 +52,10 @@ class ScopedHandle {
   private:
     HANDLE h_;
 };
+
+std::wstring long_form(const std::filesystem::path& path) {
+    return long_path_form(path.native());
+}
 
 }  // namespace
 
@@ -119,12 +125,12 @@ FsResult<void> File::close() {
 }
 
 FsResult<void> create_directory(const std::filesystem::path& path) {
-    if (!::CreateDirectoryW(path.c_str(), nullptr)) return std::unexpected(last_error());
+    if (!::CreateDirectoryW(long_form(path).c_str(), nullptr)) return std::unexpected(last_error());
     return {};
 }
 
 FsResult<File> create_new_file(const std::filesystem::path& path) {
-    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE h = ::CreateFileW(long_form(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
@@ -133,13 +139,13 @@ FsResult<File> create_new_file(const std::filesystem::path& path) {
 
 FsResult<File> open_for_extraction(const std::filesystem::path& path, bool replace, bool& is_link) {
     is_link = false;
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(long_form(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         is_link = true;
         return File();
     }
     // FILE_FLAG_OPEN_REPARSE_POINT: a link that appeared meanwhile is opened itself, not followed.
-    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    const HANDLE h = ::CreateFileW(long_form(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                    replace ? CREATE_ALWAYS : CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
@@ -154,21 +160,21 @@ FsResult<File> open_for_extraction(const std::filesystem::path& path, bool repla
 }
 
 FsResult<void> remove_file(const std::filesystem::path& path) {
-    if (!::DeleteFileW(path.c_str())) return std::unexpected(last_error());
+    if (!::DeleteFileW(long_form(path).c_str())) return std::unexpected(last_error());
     return {};
 }
 
 FsResult<void> remove_link(const std::filesystem::path& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(long_form(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        if (!::RemoveDirectoryW(path.c_str())) return std::unexpected(last_error());
+        if (!::RemoveDirectoryW(long_form(path).c_str())) return std::unexpected(last_error());
         return {};
     }
     return remove_file(path);
 }
 
 FsResult<EntryType> entry_type(const std::filesystem::path& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(long_form(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return EntryType::Missing;
@@ -181,7 +187,7 @@ FsResult<EntryType> entry_type(const std::filesystem::path& path) {
 
 bool is_regular_file(const std::filesystem::path& path) {
     // Opened without FILE_FLAG_OPEN_REPARSE_POINT, so that links are followed to their end.
-    ScopedHandle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    ScopedHandle h(::CreateFileW(long_form(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (h.get() == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -190,7 +196,7 @@ bool is_regular_file(const std::filesystem::path& path) {
 }
 
 FsResult<std::string> read_link(const std::filesystem::path& path) {
-    ScopedHandle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+    ScopedHandle h(::CreateFileW(long_form(path).c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (h.get() == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
@@ -223,15 +229,15 @@ FsResult<void> create_link(const std::string& target, const std::filesystem::pat
         if (c == L'/') c = L'\\';
     }
     const DWORD kind = to_directory ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
-    bool made = ::CreateSymbolicLinkW(path.c_str(), native.c_str(), kind | kAllowUnprivilegedCreate);
+    bool made = ::CreateSymbolicLinkW(long_form(path).c_str(), native.c_str(), kind | kAllowUnprivilegedCreate);
     // Systems before developer mode refuse the unprivileged flag itself.
     if (!made && ::GetLastError() == ERROR_INVALID_PARAMETER) {
-        made = ::CreateSymbolicLinkW(path.c_str(), native.c_str(), kind);
+        made = ::CreateSymbolicLinkW(long_form(path).c_str(), native.c_str(), kind);
     }
     if (!made) return std::unexpected(last_error());
     // Some systems report success without making a link; an entry silently missing from the
     // extracted tree would be lost data, so that counts as not supported.
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(long_form(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return std::unexpected(std::error_code(ERROR_NOT_SUPPORTED, std::system_category()));
     }
@@ -245,7 +251,7 @@ FsResult<void> remove_tree(const std::filesystem::path& path) {
         std::wstring path;
         bool emptied;
     };
-    std::vector<Pending> pending{{path.native(), false}};
+    std::vector<Pending> pending{{long_form(path), false}};
     while (!pending.empty()) {
         if (pending.back().emptied) {
             if (!::RemoveDirectoryW(pending.back().path.c_str())) return std::unexpected(last_error());
@@ -278,7 +284,7 @@ FsResult<void> remove_tree(const std::filesystem::path& path) {
 
 FsResult<std::vector<os::NativeString>> list_directory(const std::filesystem::path& path) {
     WIN32_FIND_DATAW data{};
-    const std::wstring pattern = path.native() + L"\\*";
+    const std::wstring pattern = long_form(path) + L"\\*";
     const HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
     std::vector<os::NativeString> names;
     if (find == INVALID_HANDLE_VALUE) {

@@ -200,6 +200,32 @@ TEST(ZipExtraction, NoInstallerAtTheTopLevel) {
     }
 }
 
+TEST(ZipExtraction, PathsPastTheClassicWindowsLimitExtract) {
+    const auto deep = [](const std::string& letters) {
+        std::string path;
+        for (const char c : letters) path += std::string(99, c) + "/";
+        return path + "x.txt";
+    };
+    const struct {
+        const char* archive;
+        std::string entry;
+        const char* content;
+    } cases[] = {
+        {"long-path-300.zip", deep("abc"), "300"},
+        {"long-path-1000.zip", deep("abcdefghij"), "1000"},
+    };
+    for (const auto& c : cases) {
+        vantil::test::ScopedTempRoot temp;
+        const auto out = prepare_fixture(temp, c.archive);
+        ASSERT_TRUE(out.record.has_value()) << c.archive << ": " << out.record.error().message;
+        EXPECT_TRUE(vantil::update::fs::is_regular_file(out.directory / vantil::os::utf8_to_native(c.entry)))
+            << c.archive;
+        // The removal of a failed preparation copes with such paths too.
+        EXPECT_TRUE(vantil::update::fs::remove_tree(out.directory).has_value()) << c.archive;
+        EXPECT_TRUE(temp.update_directories().empty()) << c.archive;
+    }
+}
+
 TEST(ZipExtraction, ExactRepeatReplacesTheEarlierEntry) {
     vantil::test::ScopedTempRoot temp;
     const auto out = prepare_fixture(temp, "exact-repeat.zip");
