@@ -30,10 +30,19 @@ std::optional<FileId> file_id(const std::filesystem::path& path) {
     return FileId{info.st_ino, info.st_dev};
 }
 
+timespec changed_at(const struct stat& info) {
+    return info.st_ctim;
+}
+
+bool not_before(const timespec& a, const timespec& b) {
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
 struct DownloadState {
     WindowHost* host = nullptr;
     std::filesystem::path path;     // the reserved destination
     FileId reserved;                // our empty file that holds the name
+    timespec reserved_at{};         // its change time
     std::optional<FileId> written;  // the file the web view made in its place
 };
 
@@ -75,6 +84,7 @@ std::optional<std::filesystem::path> reserve(const std::filesystem::path& folder
         fstat(fd, &info);
         ::close(fd);
         state.reserved = {info.st_ino, info.st_dev};
+        state.reserved_at = changed_at(info);
         return path;
     }
     return std::nullopt;
@@ -82,9 +92,16 @@ std::optional<std::filesystem::path> reserve(const std::filesystem::path& folder
 
 // Removes what this download put at its name (the reservation or the partial file), and only
 // that: a file someone else put there since stays.
+// The web view may write through a temporary file that it renames onto the name when it
+// lets go, even of a download that failed; a plain file made since the reservation under the
+// name this download holds is this download's too.
 void remove_own_file(const DownloadState& state) {
-    const auto now = file_id(state.path);
-    if (now && (*now == state.reserved || now == state.written)) ::unlink(state.path.c_str());
+    struct stat info {};
+    if (lstat(state.path.c_str(), &info) != 0) return;
+    const FileId now{info.st_ino, info.st_dev};
+    const bool made_since =
+        S_ISREG(info.st_mode) && info.st_nlink == 1 && not_before(changed_at(info), state.reserved_at);
+    if (now == state.reserved || now == state.written || made_since) ::unlink(state.path.c_str());
 }
 
 void on_created_destination(WebKitDownload* download, gchar*, gpointer) {
@@ -120,7 +137,12 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 
 void on_finished(WebKitDownload* download, gpointer) {
     auto* state = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "vantil-download"));
-    if (!state || state->path.empty() || g_object_get_data(G_OBJECT(download), "vantil-failed")) return;
+    if (!state || state->path.empty()) return;
+    if (g_object_get_data(G_OBJECT(download), "vantil-failed")) {
+        // Last word of a failed download: whatever it left under its name goes.
+        remove_own_file(*state);
+        return;
+    }
     const auto folder = state->path.parent_path();
     auto* host = state->host;
     show_notice(bar_for(*host, download),
