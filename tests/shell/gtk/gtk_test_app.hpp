@@ -157,6 +157,8 @@ class WebServer {
         std::ofstream(file, std::ios::binary) << body;
     }
 
+    void remove(const std::string& path) { std::filesystem::remove(dir_ / "root" / path); }
+
     void start() {
         std::filesystem::remove(dir_ / "port");
         pid_ = fork();

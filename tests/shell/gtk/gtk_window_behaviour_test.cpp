@@ -1,0 +1,281 @@
+// The window around the hosted page: our page for a failed start that recovers by itself,
+// reload and history keys, the page's question before closing, and the permission prompt.
+
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+
+#include "shell/gtk/gtk_test_app.hpp"
+#include "shell/test_display.hpp"
+
+namespace {
+
+using namespace vantil;
+using test::TestUserFolders;
+
+// What our failure page shows, or "" when the page is not ours.
+std::string failure_kind(WebKitWebView* view) {
+    const auto text =
+        test::run_js(view, "const m = document.getElementById('vantil-load-failure'); return m ? m.dataset.kind : '';");
+    return text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
+}
+
+std::string page_text(WebKitWebView* view) {
+    return test::run_js(view, "return document.body.innerText;");
+}
+
+void send_key(GtkWindow* window, guint keyval, GdkModifierType state) {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+    event->key.keyval = keyval;
+    event->key.state = state;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(window), event);
+    gdk_event_free(event);
+}
+
+void send_button(WebKitWebView* view, guint button) {
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
+    event->button.button = button;
+    event->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(view), event);
+    gdk_event_free(event);
+}
+
+void close_window(GtkWindow* window) {
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+std::size_t count(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<std::size_t>(std::ranges::count(lines, line));
+}
+
+TEST(FailedStart, AnOriginDownAtStartShowsOurPageAndRecoversByItself) {
+    test::WebServer hosted;  // not started yet
+    hosted.put("index.html", "<!doctype html><title>hosted</title><p>the app");
+    test::RecordingOptions recording;
+    test::run_app(test::manifest_for(hosted.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+        auto* view = shell::gtk::web_view_of(app, "main");
+        ASSERT_TRUE(test::wait_until([&] { return failure_kind(view) == "0"; })) << page_text(view);
+        EXPECT_NE(page_text(view).find("No connection"), std::string::npos) << page_text(view);
+        EXPECT_EQ(test::view_uri(view), hosted.url("/index.html"));
+        // It keeps trying while it stays open; the second failure waits longer.
+        ASSERT_TRUE(test::wait_until([&] {
+            return test::run_js(view, "return document.getElementById('next').textContent;").find("2 seconds") !=
+                   std::string::npos;
+        }));
+        hosted.start();
+        ASSERT_TRUE(test::wait_until([&] { return test::run_js(view, "return document.title;") == "\"hosted\""; }, 15));
+        EXPECT_EQ(test::view_uri(view), hosted.url("/index.html"));
+        EXPECT_TRUE(recording.opened.empty());
+    });
+}
+
+TEST(FailedStart, ARefusedCertificateAndAServerErrorSayWhatFailedAndOfferOnlyRetry) {
+    test::WebServer hosted;
+    hosted.put("index.html", "<!doctype html><title>hosted</title><p>the app");
+    hosted.put("index.html.status", "503");
+    hosted.start();
+    // The product's trust: the throwaway CA is not among the system's.
+    shell::ShellOptions untrusting;
+    untrusting.open_in_system = [](const std::string&) { return true; };
+    test::run_app(test::manifest_for(hosted.url("/index.html")), untrusting, [&](const shell::AppHandle& app) {
+        auto* view = shell::gtk::web_view_of(app, "main");
+        ASSERT_TRUE(test::wait_until([&] { return failure_kind(view) == "1"; })) << page_text(view);
+        EXPECT_NE(page_text(view).find("certificate is not valid"), std::string::npos);
+        EXPECT_EQ(test::run_js(view,
+                               "return [...document.querySelectorAll('button, a, input')].map(e => "
+                               "e.textContent);"),
+                  R"(["Retry"])");
+    });
+    test::RecordingOptions recording;
+    test::run_app(test::manifest_for(hosted.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+        auto* view = shell::gtk::web_view_of(app, "main");
+        ASSERT_TRUE(test::wait_until([&] { return failure_kind(view) == "2"; })) << page_text(view);
+        EXPECT_NE(page_text(view).find("answered with the error 503"), std::string::npos);
+        // Retry, pressed once the server is back, opens the app.
+        hosted.remove("index.html.status");
+        EXPECT_EQ(test::run_js(view, "document.getElementById('retry').click(); return 1;"), "1");
+        ASSERT_TRUE(test::wait_until([&] { return test::run_js(view, "return document.title;") == "\"hosted\""; }));
+    });
+}
+
+class WindowKeys : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hosted.put("index.html", "<!doctype html><title>first</title><a id=next href=/second.html>next</a>");
+        hosted.put("second.html", "<!doctype html><title>second</title>");
+        hosted.start();
+    }
+    void run(const std::function<void(const shell::AppHandle&, WebKitWebView*, GtkWindow*)>& steps) {
+        test::run_app(
+            test::manifest_for(hosted.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+                auto* view = shell::gtk::web_view_of(app, "main");
+                ASSERT_TRUE(test::wait_until([&] {
+                    return !webkit_web_view_is_loading(view) && test::view_uri(view) == hosted.url("/index.html");
+                }));
+                steps(app, view, shell::gtk::window_of(app, "main"));
+            });
+    }
+    test::WebServer hosted;
+    test::RecordingOptions recording;
+};
+
+TEST_F(WindowKeys, F5AndCtrlRReload) {
+    run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow* window) {
+        const auto loads = [&] { return count(hosted.requests(), "GET /index.html"); };
+        ASSERT_EQ(loads(), 1u);
+        test::run_js(view, "window.marker = 1; return 1;");
+        send_key(window, GDK_KEY_F5, GdkModifierType(0));
+        ASSERT_TRUE(test::wait_until([&] { return loads() == 2; }));
+        ASSERT_TRUE(
+            test::wait_until([&] { return test::run_js(view, "return typeof window.marker;") == "\"undefined\""; }));
+        send_key(window, GDK_KEY_r, GDK_CONTROL_MASK);
+        ASSERT_TRUE(test::wait_until([&] { return loads() == 3; }));
+        // Plain R and Alt+F5 are the page's.
+        send_key(window, GDK_KEY_r, GdkModifierType(0));
+        send_key(window, GDK_KEY_F5, GDK_MOD1_MASK);
+        test::settle(500);
+        EXPECT_EQ(loads(), 3u);
+    });
+}
+
+TEST_F(WindowKeys, AltLeftAndTheMouseBackButtonGoBack) {
+    run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow* window) {
+        const auto at = [&](const std::string& path) {
+            return test::wait_until(
+                [&] { return test::view_uri(view) == hosted.url(path) && !webkit_web_view_is_loading(view); });
+        };
+        test::run_js(view, "document.getElementById('next').click(); return 1;");
+        ASSERT_TRUE(at("/second.html"));
+        send_key(window, GDK_KEY_Left, GDK_MOD1_MASK);
+        ASSERT_TRUE(at("/index.html"));
+        send_key(window, GDK_KEY_Right, GDK_MOD1_MASK);
+        ASSERT_TRUE(at("/second.html"));
+        send_button(view, 8);
+        ASSERT_TRUE(at("/index.html"));
+        send_button(view, 9);
+        ASSERT_TRUE(at("/second.html"));
+    });
+}
+
+TEST(CloseWindow, APageWithUnsavedWorkIsAskedFirst) {
+    test::WebServer hosted;
+    hosted.put("index.html",
+               "<!doctype html><title>editor</title><script>"
+               "addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'unsaved'; });"
+               "</script><p>unsaved work");
+    hosted.start();
+    test::RecordingOptions recording;
+    test::run_app(test::manifest_for(hosted.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+        auto* view = shell::gtk::web_view_of(app, "main");
+        ASSERT_TRUE(test::wait_until(
+            [&] { return !webkit_web_view_is_loading(view) && test::view_uri(view) == hosted.url("/index.html"); }));
+        // The page asks only after the user has done something in it.
+        test::run_js(view, "document.body.click(); return 1;");
+        struct Seen {
+            int questions = 0;
+            bool leave = false;
+        } seen;
+        g_signal_connect(
+            view, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer d) -> gboolean {
+                auto* s = static_cast<Seen*>(d);
+                if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+                    return FALSE;
+                ++s->questions;
+                webkit_script_dialog_confirm_set_confirmed(dialog, s->leave);
+                return TRUE;
+            }),
+            &seen);
+        auto* window = shell::gtk::window_of(app, "main");
+        close_window(window);
+        ASSERT_TRUE(test::wait_until([&] { return seen.questions == 1; }));
+        test::settle(300);
+        EXPECT_EQ(app.window_count(), 1u) << "the user chose to stay";
+        seen.leave = true;
+        close_window(window);
+        ASSERT_TRUE(test::wait_until([&] { return app.window_count() == 0; }));
+        EXPECT_EQ(seen.questions, 2);
+    });
+}
+
+GtkWidget* find_prompt() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* i = windows; i; i = i->next) {
+        if (GTK_IS_MESSAGE_DIALOG(i->data) && gtk_widget_get_visible(GTK_WIDGET(i->data))) found = GTK_WIDGET(i->data);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+std::string prompt_text(GtkWidget* dialog) {
+    char* text = nullptr;
+    g_object_get(dialog, "text", &text, nullptr);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+TEST(Permissions, ANotificationRequestAsksOnceNamingTheOriginAndIsRemembered) {
+    test::WebServer hosted;
+    hosted.put("index.html", "<!doctype html><title>hosted</title>");
+    hosted.start();
+    test::RecordingOptions recording;
+    const auto request = [&](const std::function<void(WebKitWebView*)>& answer) {
+        std::string result;
+        test::run_app(
+            test::manifest_for(hosted.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+                auto* view = shell::gtk::web_view_of(app, "main");
+                ASSERT_TRUE(test::wait_until([&] {
+                    return !webkit_web_view_is_loading(view) && test::view_uri(view) == hosted.url("/index.html");
+                }));
+                struct Pending {
+                    bool done = false;
+                    std::string text;
+                } pending;
+                webkit_web_view_call_async_javascript_function(
+                    view, "return await Notification.requestPermission();", -1, nullptr, nullptr, nullptr, nullptr,
+                    +[](GObject* source, GAsyncResult* res, gpointer d) {
+                        auto* p = static_cast<Pending*>(d);
+                        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                                                res, nullptr);
+                        if (value) {
+                            char* s = jsc_value_to_string(value);
+                            p->text = s ? s : "";
+                            g_free(s);
+                            g_object_unref(value);
+                        }
+                        p->done = true;
+                    },
+                    &pending);
+                answer(view);
+                ASSERT_TRUE(test::wait_until([&] { return pending.done; }));
+                result = pending.text;
+            });
+        return result;
+    };
+    // First run: the prompt names the origin; the user allows.
+    EXPECT_EQ(request([&](WebKitWebView*) {
+                  GtkWidget* prompt = nullptr;
+                  ASSERT_TRUE(test::wait_until([&] { return (prompt = find_prompt()) != nullptr; }));
+                  EXPECT_EQ(prompt_text(prompt), "Allow " + hosted.origin() + " to show notifications?");
+                  gtk_dialog_response(GTK_DIALOG(prompt), GTK_RESPONSE_ACCEPT);
+              }),
+              "granted");
+    EXPECT_TRUE(std::filesystem::exists(TestUserFolders::data() / "vantil-studio" / "permissions.json"));
+    // Next run: remembered, no prompt.
+    EXPECT_EQ(request([&](WebKitWebView*) {
+                  test::settle(300);
+                  EXPECT_EQ(find_prompt(), nullptr);
+              }),
+              "granted");
+}
+
+}  // namespace
