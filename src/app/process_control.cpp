@@ -8,12 +8,12 @@
 namespace vantil::app {
 
 std::vector<std::string> ProcessControl::commands() const {
-    return {manifest::commands::process.begin(), manifest::commands::process.end()};
+    return {manifest::commands::kProcess.begin(), manifest::commands::kProcess.end()};
 }
 
 shell::CommandResult ProcessControl::invoke(const shell::AppHandle& app, std::string_view command,
                                             const nlohmann::json& args) {
-    if (command == manifest::commands::process[0]) {
+    if (command == manifest::commands::kProcess[0]) {
         const auto code = args.is_object() ? args.find("code") : args.end();
         if (code == args.end() || !code->is_number_integer() ||
             code->get<std::int64_t>() < std::numeric_limits<int>::min() ||
@@ -23,7 +23,7 @@ shell::CommandResult ProcessControl::invoke(const shell::AppHandle& app, std::st
         app.exit(code->get<int>());
         return nlohmann::json();
     }
-    if (command == manifest::commands::process[1]) app.restart();
+    if (command == manifest::commands::kProcess[1]) app.restart();
     return std::unexpected("command " + std::string(command) + " not found");
 }
 

@@ -19,10 +19,10 @@ int run_process(const std::function<void()>& main_function) {
         main_function();
     } catch (const std::exception& e) {
         write_startup_error(e.what());
-        code = failure_exit_code;
+        code = kFailureExitCode;
     } catch (...) {
         write_startup_error("unrecoverable error of an unknown kind");
-        code = failure_exit_code;
+        code = kFailureExitCode;
     }
     std::cout.flush();
     std::fflush(stdout);

@@ -16,10 +16,10 @@ class StartupFailure : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr int failure_exit_code = 101;
+inline constexpr int kFailureExitCode = 101;
 
 // The part of a thread's stack kept back so that an overflow can still be reported.
-inline constexpr std::size_t overflow_reserve = 20480;
+inline constexpr std::size_t kOverflowReserve = 20480;
 
 // Names the main thread "main", keeps a reserve stack for reporting a stack overflow, runs
 // `main_function` and returns the process exit code: 0 when it returned, 101 when an

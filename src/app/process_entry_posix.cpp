@@ -31,7 +31,7 @@ void prepare_main_thread() {
     // Kept for the whole process: the alternate stack must outlive every signal it may take.
     static void* reserve = nullptr;
     stack_t alt{};
-    alt.ss_size = overflow_reserve + SIGSTKSZ;
+    alt.ss_size = kOverflowReserve + SIGSTKSZ;
     reserve = std::malloc(alt.ss_size);
     alt.ss_sp = reserve;
     if (alt.ss_sp && sigaltstack(&alt, nullptr) == 0) {

@@ -36,7 +36,7 @@ void name_this_thread(const wchar_t* name) {
 
 void prepare_main_thread() {
     name_this_thread(L"main");
-    ULONG reserve = overflow_reserve;
+    ULONG reserve = kOverflowReserve;
     SetThreadStackGuarantee(&reserve);
     AddVectoredExceptionHandler(1, &report_overflow);
 }

@@ -16,7 +16,7 @@ namespace vantil::app {
 
 namespace {
 
-constexpr std::size_t manifest_stack_bytes = 8 * 1024 * 1024;
+constexpr std::size_t kManifestStackBytes = 8 * 1024 * 1024;
 
 }  // namespace
 
@@ -29,13 +29,13 @@ void run_studio(const manifest::BuildValues& values, const StudioProbe& probe) {
     builder.set_startup_hook(make_startup_hook(std::string(values.extra_trust_anchor), probe.after_startup_hook));
 
     std::optional<manifest::AppManifest> built;
-    const auto thread_error = os::run_on_thread_with_stack(manifest_stack_bytes, [&] {
+    const auto thread_error = os::run_on_thread_with_stack(kManifestStackBytes, [&] {
         auto result = manifest::build_app_manifest(values);
         if (!result) {
             // Nothing has been shown yet and nothing needs unwinding: end here.
             write_startup_error("the generated application context failed during creation: " + result.error());
             std::fflush(stdout);
-            std::_Exit(failure_exit_code);
+            std::_Exit(kFailureExitCode);
         }
         built = std::move(*result);
     });

@@ -16,7 +16,7 @@ std::expected<void, std::string> UpdaterComponent::initialise(const shell::AppHa
 std::vector<std::string> UpdaterComponent::commands() const {
     // Registered so the permission set can name them; nothing grants them to web content, and
     // the update task calls the update code directly.
-    return {manifest::commands::updater.begin(), manifest::commands::updater.end()};
+    return {manifest::commands::kUpdater.begin(), manifest::commands::kUpdater.end()};
 }
 
 }  // namespace vantil::app

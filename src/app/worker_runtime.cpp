@@ -1,11 +1,11 @@
 #include "app/worker_runtime.hpp"
 
-#include <pthread.h>
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "os/thread_name.hpp"
 
 namespace vantil::app {
 
@@ -27,7 +27,7 @@ class WorkerRuntime {
 
   private:
     void work() {
-        pthread_setname_np(pthread_self(), "vantil-worker");
+        os::set_current_thread_name("vantil-worker");
         for (;;) {
             std::function<void()> task;
             {

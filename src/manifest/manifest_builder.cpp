@@ -50,7 +50,7 @@ std::expected<void, std::string> split_version(std::string_view version, Package
 
 WindowSpec main_window(std::string_view origin, std::string_view title) {
     WindowSpec w;
-    w.label = main_window_label;
+    w.label = kMainWindowLabel;
     w.url = origin;
     w.url_is_external = true;
     w.title = title;
@@ -66,9 +66,9 @@ std::vector<PermissionDeclaration> declarations() {
     std::vector<PermissionDeclaration> out = {
         {"core:path:default", {}, {}},
         {"core:event:default", {}, {}},
-        {"core:window:default", {std::string(window_title), std::string(window_inner_size)}, {}},
+        {"core:window:default", {std::string(kWindowTitle), std::string(kWindowInnerSize)}, {}},
         {"core:webview:default", {}, {}},
-        {"core:app:default", {std::string(app_name), std::string(app_version), std::string(app_identifier)}, {}},
+        {"core:app:default", {std::string(kAppName), std::string(kAppVersion), std::string(kAppIdentifier)}, {}},
         {"core:image:default", {}, {}},
         {"core:resources:default", {}, {}},
         {"core:menu:default", {}, {}},
@@ -81,8 +81,8 @@ std::vector<PermissionDeclaration> declarations() {
         out.push_back({prefix + "allow-" + short_name, {std::string(command)}, {}});
         out.push_back({prefix + "deny-" + short_name, {}, {std::string(command)}});
     };
-    for (const auto command : updater) declare("updater", command);
-    for (const auto command : process) declare("process", command);
+    for (const auto command : kUpdater) declare("updater", command);
+    for (const auto command : kProcess) declare("process", command);
     return out;
 }
 
@@ -105,7 +105,7 @@ std::expected<AppManifest, std::string> build_app_manifest(const BuildValues& va
     m.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/icon.png", "icons/icon.ico"};
 
     m.component_settings.emplace(
-        "updater", nlohmann::json{{"endpoints", {std::string(values.hosted_origin) + std::string(update_feed_path)}},
+        "updater", nlohmann::json{{"endpoints", {std::string(values.hosted_origin) + std::string(kUpdateFeedPath)}},
                                   {"pubkey", std::string(values.update_pubkey)},
                                   {"windows", {{"installMode", "passive"}}}});
 
@@ -119,7 +119,7 @@ std::expected<AppManifest, std::string> build_app_manifest(const BuildValues& va
     std::vector<PermissionGrant> grants = {
         {{"core:path:default", "core:event:default", "core:window:default", "core:webview:default", "core:app:default",
           "core:image:default", "core:resources:default", "core:menu:default", "core:tray:default"},
-         {std::string(main_window_label)},
+         {std::string(kMainWindowLabel)},
          {},
          {ContextKind::Local, {}}}};
     std::string unknown;

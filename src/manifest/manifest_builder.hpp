@@ -9,8 +9,8 @@
 
 namespace vantil::manifest {
 
-inline constexpr std::string_view main_window_label = "main";
-inline constexpr std::string_view update_feed_path = "downloads/latest.json";
+inline constexpr std::string_view kMainWindowLabel = "main";
+inline constexpr std::string_view kUpdateFeedPath = "downloads/latest.json";
 
 // Fails with a description when the origin is not an absolute HTTPS URL ending in "/" or the
 // version does not split into three numbers; the start-up treats that as unrecoverable.

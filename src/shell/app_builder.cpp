@@ -20,10 +20,10 @@ void register_builtin_commands(AppState& state) {
             return nlohmann::json(app.manifest().*field);
         };
     };
-    state.commands.emplace(names::app_name, identity(&manifest::AppManifest::product_name));
-    state.commands.emplace(names::app_version, identity(&manifest::AppManifest::version));
-    state.commands.emplace(names::app_identifier, identity(&manifest::AppManifest::identifier));
-    for (const auto name : {names::window_title, names::window_inner_size}) {
+    state.commands.emplace(names::kAppName, identity(&manifest::AppManifest::product_name));
+    state.commands.emplace(names::kAppVersion, identity(&manifest::AppManifest::version));
+    state.commands.emplace(names::kAppIdentifier, identity(&manifest::AppManifest::identifier));
+    for (const auto name : {names::kWindowTitle, names::kWindowInnerSize}) {
         state.commands.emplace(name, [name](const AppHandle& app, const nlohmann::json& args, std::string_view label) {
             return app.state().backend->window_command(label, name, args);
         });
@@ -35,10 +35,10 @@ void register_builtin_commands(AppState& state) {
 AppBuilder::AppBuilder(ShellOptions options) : options_(std::move(options)), command_line_(os::current_command_line()) {
     unsigned char key[16];
     if (os::fill_random_bytes(key)) {
-        static constexpr char hex[] = "0123456789abcdef";
+        static constexpr char kHex[] = "0123456789abcdef";
         for (const unsigned char b : key) {
-            bridge_key_ += hex[b >> 4];
-            bridge_key_ += hex[b & 15];
+            bridge_key_ += kHex[b >> 4];
+            bridge_key_ += kHex[b & 15];
         }
     }
 }

@@ -49,7 +49,7 @@ void AppHandle::restart() const {
     auto& backend = state_->backend;
     if (backend && !backend->on_main_thread()) {
         state_->restart_requested = true;
-        if (backend->request_exit(restart_exit_code)) {
+        if (backend->request_exit(kRestartExitCode)) {
             // The loop's end starts the new process; this thread must not run on meanwhile.
             for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
         }

@@ -14,7 +14,7 @@ namespace vantil::shell {
 struct AppState;
 
 // The exit code with which a restart requested off the main thread ends the event loop.
-inline constexpr int restart_exit_code = 2147483647;
+inline constexpr int kRestartExitCode = 2147483647;
 
 class AppHandle {
   public:

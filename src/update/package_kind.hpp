@@ -20,7 +20,7 @@ inline constexpr std::string_view kPackageKindMarkerPrefix = "VANTIL_STUDIO_PKG_
 
 // "deb", "rpm", "appimage", "msi", "nsis"; "unknown" for none.
 [[nodiscard]] std::string_view package_kind_name(std::optional<PackageKind> kind);
-// The reverse, for the tool's --bundle-type: an unknown name gives none.
+// The reverse, for the tool's --package-kind: an unknown name gives none.
 [[nodiscard]] std::optional<PackageKind> package_kind_from_name(std::string_view name);
 
 }  // namespace vantil::update

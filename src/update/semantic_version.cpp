@@ -6,21 +6,27 @@
 namespace vantil::update {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool is_identifier_char(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
-bool all_digits(std::string_view s) { return std::all_of(s.begin(), s.end(), is_digit); }
+bool all_digits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), is_digit);
+}
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 // Reads one number of the version core at `pos`, which ends at `pos` on success.
-std::expected<std::uint64_t, std::string> read_number(std::string_view text, std::size_t& pos,
-                                                       std::string_view what) {
+std::expected<std::uint64_t, std::string> read_number(std::string_view text, std::size_t& pos, std::string_view what) {
     const std::size_t start = pos;
     while (pos < text.size() && is_digit(text[pos])) ++pos;
     if (pos == start) {
-        if (pos >= text.size()) return std::unexpected("unexpected end of input while parsing " + std::string(what) + " version number");
+        if (pos >= text.size())
+            return std::unexpected("unexpected end of input while parsing " + std::string(what) + " version number");
         return std::unexpected("unexpected character " + quoted(text.substr(pos, 1)) + " while parsing " +
                                std::string(what) + " version number");
     }
@@ -28,10 +34,11 @@ std::expected<std::uint64_t, std::string> read_number(std::string_view text, std
     if (digits.size() > 1 && digits[0] == '0')
         return std::unexpected("invalid leading zero in " + std::string(what) + " version number");
     std::uint64_t value = 0;
-    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
     for (char c : digits) {
         const auto d = static_cast<std::uint64_t>(c - '0');
-        if (value > (max - d) / 10) return std::unexpected("value of " + std::string(what) + " version number exceeds u64::MAX");
+        if (value > (kMax - d) / 10)
+            return std::unexpected("value of " + std::string(what) + " version number exceeds u64::MAX");
         value = value * 10 + d;
     }
     return value;
@@ -43,11 +50,13 @@ std::expected<std::vector<std::string>, std::string> read_identifiers(std::strin
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = part.find('.', start);
-        const std::string_view id = part.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const std::string_view id =
+            part.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (id.empty()) return std::unexpected("empty identifier segment in " + std::string(what));
         for (char c : id) {
             if (!is_identifier_char(c))
-                return std::unexpected("unexpected character " + quoted(std::string_view(&c, 1)) + " in " + std::string(what));
+                return std::unexpected("unexpected character " + quoted(std::string_view(&c, 1)) + " in " +
+                                       std::string(what));
         }
         if (pre_release && id.size() > 1 && id[0] == '0' && all_digits(id))
             return std::unexpected("invalid leading zero in pre-release identifier");
@@ -125,8 +134,7 @@ std::expected<SemanticVersion, std::string> SemanticVersion::parse(std::string_v
 
     std::string_view rest = text.substr(pos);
     if (!rest.empty() && rest[0] != '-' && rest[0] != '+')
-        return std::unexpected("unexpected character " + quoted(rest.substr(0, 1)) +
-                               " after patch version number");
+        return std::unexpected("unexpected character " + quoted(rest.substr(0, 1)) + " after patch version number");
     const std::size_t plus = rest.find('+');
     if (!rest.empty() && rest[0] == '-') {
         const std::string_view pre = rest.substr(1, plus == std::string_view::npos ? std::string_view::npos : plus - 1);

@@ -102,6 +102,6 @@ inline std::string other_secret_key(const std::filesystem::path& dir) {
     return key.string();
 }
 
-inline const std::string newer_package = "MZ fake installer of a newer release";
+inline const std::string kNewerPackage = "MZ fake installer of a newer release";
 
 }  // namespace vantil::test

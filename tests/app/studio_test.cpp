@@ -196,16 +196,16 @@ TEST(StudioUpdate, FeedOutcomesLeaveTheWindowAloneAndWriteNothing) {
         std::function<void(const test::FeedServer&)> publish;
         std::vector<std::string> requests;
     };
-    const std::vector<std::string> feed_only = {"GET /downloads/latest.json"};
+    const std::vector<std::string> kFeedOnly = {"GET /downloads/latest.json"};
     const std::vector<std::string> with_package = {"GET /downloads/latest.json", "GET /downloads/studio-setup.exe"};
     const Case cases[] = {
-        {"no content", [](const test::FeedServer& f) { f.answer_no_content(); }, feed_only},
+        {"no content", [](const test::FeedServer& f) { f.answer_no_content(); }, kFeedOnly},
         {"running version",
-         [](const test::FeedServer& f) { f.publish("2.6.0", test::newer_package, test::pki("minisign.key")); },
-         feed_only},
+         [](const test::FeedServer& f) { f.publish("2.6.0", test::kNewerPackage, test::pki("minisign.key")); },
+         kFeedOnly},
         {"bad signature",
          [&](const test::FeedServer& f) {
-             f.publish("2.7.0", test::newer_package, test::other_secret_key(keys.path()));
+             f.publish("2.7.0", test::kNewerPackage, test::other_secret_key(keys.path()));
          },
          with_package},
     };

@@ -74,8 +74,8 @@ class UpdateTaskTest : public ::testing::Test {
     std::string previous_;
 };
 
-const std::vector<std::string> feed_only = {"GET /downloads/latest.json"};
-const std::vector<std::string> feed_and_package = {"GET /downloads/latest.json", "GET /downloads/studio-setup.exe"};
+const std::vector<std::string> kFeedOnly = {"GET /downloads/latest.json"};
+const std::vector<std::string> kFeedAndPackage = {"GET /downloads/latest.json", "GET /downloads/studio-setup.exe"};
 
 TEST_F(UpdateTaskTest, NoContentEndsAfterOneRequest) {
     test::FeedServer feed;
@@ -83,7 +83,7 @@ TEST_F(UpdateTaskTest, NoContentEndsAfterOneRequest) {
     Probe probe;
     EXPECT_EQ(update::UpdateTask(context_for(feed.origin(), probe), recording_install(probe, true)).run(),
               Outcome::NoUpdate);
-    EXPECT_EQ(feed.requests(), feed_only);
+    EXPECT_EQ(feed.requests(), kFeedOnly);
     EXPECT_EQ(probe.installs, 0);
     EXPECT_TRUE(nothing_written());
 }
@@ -92,11 +92,11 @@ TEST_F(UpdateTaskTest, VersionsNotNewerAreNotDownloaded) {
     for (const char* version : {"2.6.0", "v2.6.0", "2.5.9", "2.6.0-rc.1"}) {
         SCOPED_TRACE(version);
         test::FeedServer feed;
-        feed.publish(version, test::newer_package, test::pki("minisign.key"));
+        feed.publish(version, test::kNewerPackage, test::pki("minisign.key"));
         Probe probe;
         EXPECT_EQ(update::UpdateTask(context_for(feed.origin(), probe), recording_install(probe, true)).run(),
                   Outcome::NoUpdate);
-        EXPECT_EQ(feed.requests(), feed_only);
+        EXPECT_EQ(feed.requests(), kFeedOnly);
         EXPECT_EQ(probe.installs, 0);
     }
     EXPECT_TRUE(nothing_written());
@@ -116,11 +116,11 @@ TEST_F(UpdateTaskTest, BadSignaturesAreDroppedBeforeInstalling) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::FeedServer feed;
-        feed.publish("2.7.0", test::newer_package, c.key, c.signed_bytes);
+        feed.publish("2.7.0", test::kNewerPackage, c.key, c.signed_bytes);
         Probe probe;
         EXPECT_EQ(update::UpdateTask(context_for(feed.origin(), probe), recording_install(probe, true)).run(),
                   Outcome::DownloadFailed);
-        EXPECT_EQ(feed.requests(), feed_and_package);
+        EXPECT_EQ(feed.requests(), kFeedAndPackage);
         EXPECT_EQ(probe.installs, 0);
         EXPECT_EQ(probe.restarts, 0);
     }
@@ -134,7 +134,7 @@ TEST_F(UpdateTaskTest, UnreachableOrUntrustedFeedEndsTheCheck) {
               Outcome::CheckFailed);
     // A server whose CA the task was not told to trust.
     test::FeedServer feed;
-    feed.publish("2.7.0", test::newer_package, test::pki("minisign.key"));
+    feed.publish("2.7.0", test::kNewerPackage, test::pki("minisign.key"));
     EXPECT_EQ(update::UpdateTask(context_for(feed.origin(), probe, false), recording_install(probe, true)).run(),
               Outcome::CheckFailed);
     EXPECT_TRUE(feed.requests().empty());
@@ -144,11 +144,11 @@ TEST_F(UpdateTaskTest, UnreachableOrUntrustedFeedEndsTheCheck) {
 
 TEST_F(UpdateTaskTest, VerifiedPackageIsHandedOverAndASuccessThatReturnsRestarts) {
     test::FeedServer feed;
-    feed.publish("2.7.0", test::newer_package, test::pki("minisign.key"));
+    feed.publish("2.7.0", test::kNewerPackage, test::pki("minisign.key"));
     Probe returned;
     (void)update::UpdateTask(context_for(feed.origin(), returned), recording_install(returned, true)).run();
     EXPECT_EQ(returned.installs, 1);
-    EXPECT_EQ(returned.installed_bytes, test::newer_package);
+    EXPECT_EQ(returned.installed_bytes, test::kNewerPackage);
     EXPECT_EQ(returned.installed_version, "2.7.0");
     EXPECT_EQ(returned.restarts, 1);
     // The launch is assembled from what the application gave the task, not from the feed.
@@ -170,17 +170,17 @@ TEST_F(UpdateTaskTest, VerifiedPackageIsHandedOverAndASuccessThatReturnsRestarts
 
 TEST_F(UpdateTaskTest, LinuxInstallEndsQuietlyWithoutRestart) {
     test::FeedServer feed;
-    feed.publish("2.7.0", test::newer_package, test::pki("minisign.key"));
+    feed.publish("2.7.0", test::kNewerPackage, test::pki("minisign.key"));
     Probe probe;
     // The platform's own install step: it cannot install here and says so with an error.
     EXPECT_EQ(update::UpdateTask(context_for(feed.origin(), probe)).run(), Outcome::InstallFailed);
     EXPECT_EQ(probe.restarts, 0);
-    EXPECT_EQ(feed.requests(), feed_and_package);
+    EXPECT_EQ(feed.requests(), kFeedAndPackage);
 }
 
 TEST_F(UpdateTaskTest, MissingSettingsOrBadVersionMakeNoRequest) {
     test::FeedServer feed;
-    feed.publish("2.7.0", test::newer_package, test::pki("minisign.key"));
+    feed.publish("2.7.0", test::kNewerPackage, test::pki("minisign.key"));
     Probe probe;
     auto no_settings = context_for(feed.origin(), probe);
     no_settings.settings = [] { return std::optional<std::pair<update::UpdateSettings, update::UpdaterOptions>>{}; };

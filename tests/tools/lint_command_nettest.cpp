@@ -9,8 +9,8 @@
 
 #include "support/feed_server.hpp"
 #include "support/test_paths.hpp"
-#include "update/signature/base64.hpp"
 #include "support/tool_run.hpp"
+#include "update/signature/base64.hpp"
 
 namespace {
 
@@ -174,7 +174,7 @@ TEST(LintCommand, FeedAnswersAndUsage) {
     const std::vector<std::vector<std::string>> usage = {
         {"lint", "x.json"},
         {"lint", "--pubkey", "abc"},
-        {"lint", "x.json", "--pubkey", "abc", "--bundle-type", "exe"},
+        {"lint", "x.json", "--pubkey", "abc", "--package-kind", "exe"},
         {"lint", "x.json", "--pubkey", "abc", "--current-version", "2"},
     };
     for (const auto& args : usage) {

@@ -1,7 +1,5 @@
 // vantil-update check: runs the program's own settings check, feed client and (with --download)
 // the package download and signature check, and says what the silent program would do.
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "arg_parser.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
+#include "os/terminal.hpp"
 #include "output.hpp"
 #include "update/feed/update_feed_client.hpp"
 #include "update/package_downloader.hpp"
@@ -24,14 +23,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vantil-update check --endpoint URL [--endpoint URL]... --current-version V\n"
-    "                           [--target NAME] [--arch NAME] [--bundle-type KIND]\n"
+    "                           [--target NAME] [--arch NAME] [--package-kind KIND]\n"
     "                           [--header \"Name: value\"]... [--timeout SECONDS] [--proxy URL | --no-proxy]\n"
     "                           [--allow-downgrades] [--insecure-transport]\n"
     "                           [--accept-invalid-certs] [--accept-invalid-hostnames] [--cacert FILE]\n"
     "                           [--download (--pubkey TEXT | --pubkey-file FILE) [--require-signed-version]\n"
     "                            [--output FILE]] [--json]\n"
     "Asks the feed as the program would (target \"windows\", architecture \"x86_64\", the package kind\n"
-    "of this build unless --bundle-type names another). Exit 0: an update is offered (and verified\n"
+    "of this build unless --package-kind names another). Exit 0: an update is offered (and verified\n"
     "with --download), 3: no update, 1: an update error, 2: bad usage.\n";
 
 const std::vector<OptionSpec> kOptions = {
@@ -39,7 +38,7 @@ const std::vector<OptionSpec> kOptions = {
     {"--current-version", true, false},
     {"--target", true, false},
     {"--arch", true, false},
-    {"--bundle-type", true, false},
+    {"--package-kind", true, false},
     {"--header", true, true},
     {"--timeout", true, false},
     {"--proxy", true, false},
@@ -164,7 +163,7 @@ int run_check(const Args& args) {
     }
     options.registration.target = a.value("--target");
     options.arch = a.value("--arch");
-    if (const auto kind = a.value("--bundle-type")) options.package_kind = update::package_kind_from_name(*kind);
+    if (const auto kind = a.value("--package-kind")) options.package_kind = update::package_kind_from_name(*kind);
     if (const auto timeout = a.value("--timeout")) {
         double seconds = 0;
         std::size_t used = 0;
@@ -225,7 +224,7 @@ int run_check(const Args& args) {
     }
 
     if (!json) say("downloading " + offer.download_url);
-    Progress progress(!json && isatty(fileno(stderr)) != 0);
+    Progress progress(!json && os::is_terminal(os::StandardStream::Error));
     const auto package = update::PackageDownloader::download(
         offer, *settings,
         [&](std::size_t length, std::optional<std::uint64_t> total) { progress.chunk(length, total); },

@@ -32,13 +32,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vantil-update lint (URL | FILE) (--pubkey TEXT | --pubkey-file FILE) [--download]\n"
-    "                          [--bundle-type KIND]... [--current-version V] [--cacert FILE]\n"
+    "                          [--package-kind KIND]... [--current-version V] [--cacert FILE]\n"
     "                          [--timeout SECONDS] [--json]\n"
     "Reads the feed at URL (as the program asks it) or a release document FILE and checks it:\n"
     "which entry a build of each package kind picks (default: nsis and msi), and for every entry\n"
     "whether its signature decodes, names the given key and was made for the document's version.\n"
     "  --download         also download every entry's package and verify it as the program does\n"
-    "  --bundle-type KIND the package kinds whose pick is shown (nsis, msi, deb, rpm, appimage, unknown)\n"
+    "  --package-kind KIND  the package kinds whose pick is shown (nsis, msi, deb, rpm, appimage, unknown)\n"
     "  --current-version V  also say whether a build of version V is offered this release\n"
     "  --cacert FILE      trust this CA (PEM) as well, for this run only\n"
     "  --json             print one JSON object instead of text\n"
@@ -93,7 +93,7 @@ int run_lint(const Args& raw_args) {
     const auto args = parse_args(raw_args, {{"--pubkey", true},
                                             {"--pubkey-file", true},
                                             {"--download"},
-                                            {"--bundle-type", true, true},
+                                            {"--package-kind", true, true},
                                             {"--current-version", true},
                                             {"--cacert", true},
                                             {"--timeout", true},
@@ -107,11 +107,11 @@ int run_lint(const Args& raw_args) {
     if (args->positional().size() != 1) return usage_error("give exactly one URL or FILE", kUsage);
     if (args->flag("--pubkey") == args->flag("--pubkey-file"))
         return usage_error("give one of --pubkey and --pubkey-file", kUsage);
-    std::vector<std::string> kinds = args->values("--bundle-type");
+    std::vector<std::string> kinds = args->values("--package-kind");
     if (kinds.empty()) kinds = {"nsis", "msi"};
     for (const auto& kind : kinds) {
         if (kind != "unknown" && !update::package_kind_from_name(kind))
-            return usage_error("--bundle-type: unknown package kind \"" + kind + "\"", kUsage);
+            return usage_error("--package-kind: unknown package kind \"" + kind + "\"", kUsage);
     }
     std::optional<update::SemanticVersion> current;
     if (const auto text = args->value("--current-version")) {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "file_io.hpp"
+#include "os/terminal.hpp"
 
 namespace vantil::tool {
 namespace {
@@ -15,6 +16,10 @@ std::string first_line(std::string text) {
 }
 
 }  // namespace
+
+bool stdin_is_terminal() {
+    return os::is_terminal(os::StandardStream::Input);
+}
 
 std::expected<std::string, std::string> read_password_file(const std::string& path) {
     if (path == "-") {

@@ -32,10 +32,6 @@ class EchoOff {
 
 }  // namespace
 
-bool stdin_is_terminal() {
-    return isatty(STDIN_FILENO) != 0;
-}
-
 std::expected<std::string, std::string> ask_password(const std::string& prompt) {
     std::fprintf(stderr, "%s", prompt.c_str());
     std::fflush(stderr);

@@ -30,11 +30,6 @@ class EchoOff {
 
 }  // namespace
 
-bool stdin_is_terminal() {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
-}
-
 std::expected<std::string, std::string> ask_password(const std::string& prompt) {
     std::fprintf(stderr, "%s", prompt.c_str());
     std::fflush(stderr);

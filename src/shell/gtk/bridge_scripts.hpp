@@ -6,7 +6,7 @@
 
 namespace vantil::shell::gtk {
 
-inline constexpr std::string_view bridge_handler_name = "vantil";
+inline constexpr std::string_view kBridgeHandlerName = "vantil";
 
 // Runs in the page's own world: window.vantil.invoke(command, args) -> Promise.
 std::string page_bridge_script();

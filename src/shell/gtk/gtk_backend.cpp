@@ -35,8 +35,8 @@ class GtkBackend;
 
 namespace {
 
-constexpr const char* local_scheme = "vantil";
-constexpr const char* local_host = "localhost";
+constexpr const char* kLocalScheme = "vantil";
+constexpr const char* kLocalHost = "localhost";
 
 bool equal_keys(std::string_view a, std::string_view b) {
     // Constant time for equal lengths; the length itself is no secret.
@@ -78,11 +78,11 @@ class GtkBackend final : public Backend, public WindowHost {
         opener_ = options_.open_in_system ? options_.open_in_system : desktop_opener();
         watch_downloads(context_.get(), *this);
         remembered_notification_answers(context_.get(), *this);
-        webkit_web_context_register_uri_scheme(context_.get(), local_scheme, &GtkBackend::on_local_request, this,
+        webkit_web_context_register_uri_scheme(context_.get(), kLocalScheme, &GtkBackend::on_local_request, this,
                                                nullptr);
         auto* security = webkit_web_context_get_security_manager(context_.get());
-        webkit_security_manager_register_uri_scheme_as_secure(security, local_scheme);
-        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, local_scheme);
+        webkit_security_manager_register_uri_scheme_as_secure(security, kLocalScheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kLocalScheme);
 
         GList* icons = nullptr;
         for (const auto image : window_icon_images()) {
@@ -130,7 +130,7 @@ class GtkBackend final : public Backend, public WindowHost {
         entry->content.reset(webkit_user_content_manager_new());
         auto* content = entry->content.get();
         webkit_user_content_manager_register_script_message_handler_with_reply(
-            content, std::string(bridge_handler_name).c_str(), world_.c_str());
+            content, std::string(kBridgeHandlerName).c_str(), world_.c_str());
         g_signal_connect(content, "script-message-with-reply-received::vantil", G_CALLBACK(&GtkBackend::on_bridge_call),
                          entry.get());
         add_script(content, page_bridge_script(), nullptr);
@@ -146,7 +146,7 @@ class GtkBackend final : public Backend, public WindowHost {
         ask_for_permissions(*entry);
 
         const std::string url =
-            spec.url_is_external ? spec.url : std::string(local_scheme) + "://" + local_host + spec.url;
+            spec.url_is_external ? spec.url : std::string(kLocalScheme) + "://" + kLocalHost + spec.url;
         webkit_web_view_load_uri(entry->view, url.c_str());
         if (spec.visible) gtk_widget_show_all(entry->window);
         if (spec.focus) gtk_window_present(window);
@@ -219,18 +219,18 @@ class GtkBackend final : public Backend, public WindowHost {
 
     bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
 
-    std::string local_origin() const override { return std::string(local_scheme) + "://" + local_host; }
+    std::string local_origin() const override { return std::string(kLocalScheme) + "://" + kLocalHost; }
 
     std::expected<nlohmann::json, std::string> window_command(std::string_view label, std::string_view command,
                                                               const nlohmann::json&) override {
         const auto it = std::ranges::find(windows_, label, [](const auto& e) { return std::string_view(e->label); });
         if (it == windows_.end()) return std::unexpected("no window \"" + std::string(label) + "\"");
         const auto& entry = **it;
-        if (command == manifest::commands::window_title) {
+        if (command == manifest::commands::kWindowTitle) {
             const char* title = gtk_window_get_title(GTK_WINDOW(entry.window));
             return nlohmann::json(title ? title : "");
         }
-        if (command == manifest::commands::window_inner_size) {
+        if (command == manifest::commands::kWindowInnerSize) {
             auto* widget = GTK_WIDGET(entry.view);
             const int scale = gtk_widget_get_scale_factor(widget);
             return nlohmann::json{{"width", gtk_widget_get_allocated_width(widget)},
@@ -407,7 +407,7 @@ class GtkBackend final : public Backend, public WindowHost {
         const char* uri = webkit_uri_scheme_request_get_uri(request);
         const char* path = webkit_uri_scheme_request_get_path(request);
         std::optional<std::vector<unsigned char>> body;
-        if (self->app_ && host_of(uri ? uri : "") == local_host)
+        if (self->app_ && host_of(uri ? uri : "") == kLocalHost)
             body = self->app_->manifest().assets.get(path ? path : "/");
         if (!body) {
             GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");

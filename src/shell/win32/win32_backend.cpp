@@ -203,13 +203,13 @@ class Win32Backend final : public Backend {
             std::ranges::find(windows_, label, [](const auto& e) { return std::string_view(e->spec.label); });
         if (it == windows_.end()) return std::unexpected("no window \"" + std::string(label) + "\"");
         const auto& entry = **it;
-        if (command == manifest::commands::window_title) {
+        if (command == manifest::commands::kWindowTitle) {
             std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(entry.hwnd)) + 1, L'\0');
             title.resize(
                 static_cast<std::size_t>(GetWindowTextW(entry.hwnd, title.data(), static_cast<int>(title.size()))));
             return nlohmann::json(os::utf16_to_utf8(std::u16string(title.begin(), title.end())));
         }
-        if (command == manifest::commands::window_inner_size) {
+        if (command == manifest::commands::kWindowInnerSize) {
             RECT client{};
             GetClientRect(entry.hwnd, &client);
             return nlohmann::json{{"width", client.right - client.left},

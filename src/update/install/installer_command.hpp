@@ -31,7 +31,7 @@ struct InstallerCommandInputs {
 InstallerCommand build_installer_command(const InstallerCommandInputs& inputs);
 
 template <class Char>
-inline constexpr Char nsis_specials[] = {Char(' '), Char('\t'), Char('/'), Char(0)};
+inline constexpr Char kNsisSpecials[] = {Char(' '), Char('\t'), Char('/'), Char(0)};
 
 // A start argument as an NSIS installer reads it back: quoted when empty or holding a space,
 // tab or "/", inner quotes escaped with their backslashes doubled, trailing backslashes of a
@@ -40,7 +40,7 @@ template <class Char>
 std::basic_string<Char> escape_nsis_argument(std::basic_string_view<Char> argument) {
     const bool enclose =
         argument.empty() ||
-        argument.find_first_of(std::basic_string_view<Char>(nsis_specials<Char>)) != std::basic_string_view<Char>::npos;
+        argument.find_first_of(std::basic_string_view<Char>(kNsisSpecials<Char>)) != std::basic_string_view<Char>::npos;
     std::basic_string<Char> out;
     if (enclose) out += Char('"');
     std::size_t backslashes = 0;
