@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/process_entry.hpp"
+#include "os/thread_name.hpp"
 
 namespace vantil::app {
 
@@ -27,7 +28,7 @@ void report_overflow(int signal, siginfo_t*, void*) {
 }  // namespace
 
 void prepare_main_thread() {
-    pthread_setname_np(pthread_self(), "main");
+    os::set_current_thread_name("main");
     // Kept for the whole process: the alternate stack must outlive every signal it may take.
     static void* reserve = nullptr;
     stack_t alt{};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/process_entry.hpp"
+#include "os/thread_name.hpp"
 
 namespace vantil::app {
 
@@ -21,21 +22,10 @@ LONG CALLBACK report_overflow(EXCEPTION_POINTERS* info) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void name_this_thread(const wchar_t* name) {
-    // SetThreadDescription exists from Windows 10 1607 on.
-    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-    if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
-        if (auto fn = reinterpret_cast<SetDescription>(
-                reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")))) {
-            fn(GetCurrentThread(), name);
-        }
-    }
-}
-
 }  // namespace
 
 void prepare_main_thread() {
-    name_this_thread(L"main");
+    os::set_current_thread_name("main");
     ULONG reserve = kOverflowReserve;
     SetThreadStackGuarantee(&reserve);
     AddVectoredExceptionHandler(1, &report_overflow);
