@@ -3,6 +3,7 @@
 # own preparation) and with `unzip -q`, side by side in one hyperfine run, and prints the ratios.
 #   big.zip    one 256 MiB entry (compressible data, deflated) and a top-level setup.exe
 #   many.zip   20,000 small files in 100 folders and a top-level setup.exe
+#   deep.zip   1,000 small files 400 folders deep and a top-level setup.exe
 # BUILD_DIR defaults to build/linux (the linux preset, a Release build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,10 +35,14 @@ with zipfile.ZipFile(os.path.join(work, "many.zip"), "w", zipfile.ZIP_DEFLATED) 
     z.writestr("setup.exe", b"MZ" + bytes(62))
     for i in range(20000):
         z.writestr(f"data/d{i % 100:03d}/file{i:05d}.txt", chunk[i * 37 % 4096 : i * 37 % 4096 + 1500])
+with zipfile.ZipFile(os.path.join(work, "deep.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("setup.exe", b"MZ" + bytes(62))
+    for i in range(1000):
+        z.writestr("d/" * 400 + f"file{i:04d}.txt", chunk[i * 37 % 4096 : i * 37 % 4096 + 100])
 PY
 
 mkdir -p "$work/tmp" "$work/unzip"
-for archive in big many; do
+for archive in big many deep; do
   hyperfine --warmup 1 --runs "${RUNS:-10}" --export-json "$work/$archive.json" \
     --prepare "rm -rf '$work/tmp' '$work/unzip' && mkdir -p '$work/tmp' '$work/unzip'" \
     -n "prepare $archive.zip" "TMPDIR='$work/tmp' '$tool' prepare '$work/$archive.zip' --name Bench --version 1.0.0 >/dev/null" \
@@ -49,7 +54,7 @@ import json, os, sys
 work = sys.argv[1]
 print()
 print(f"{'archive':<10}{'prepare (s)':>14}{'unzip (s)':>12}{'ratio':>8}")
-for archive in ("big", "many"):
+for archive in ("big", "many", "deep"):
     results = json.load(open(os.path.join(work, archive + ".json")))["results"]
     ours, peer = results[0]["mean"], results[1]["mean"]
     print(f"{archive + '.zip':<10}{ours:>14.3f}{peer:>12.3f}{ours / peer:>8.2f}x")
