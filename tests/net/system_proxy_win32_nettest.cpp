@@ -1,0 +1,148 @@
+// The user's Internet settings as the proxy of requests that name none, written into the test
+// prefix's registry as the system's settings dialog writes them, and restored afterwards.
+#include <windows.h>
+#include <winsock2.h>  // before windows.h, as libcurl's header needs
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/https_client.hpp"
+#include "net/system_proxy.hpp"
+#include "support/feed_server.hpp"
+
+namespace vantil::net {
+namespace {
+
+constexpr const wchar_t* kConnections = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+constexpr const wchar_t* kValue = L"DefaultConnectionSettings";
+constexpr DWORD kDirect = 0x1;
+constexpr DWORD kManualProxy = 0x2;
+
+// The binary record the settings dialog keeps: a header, then the server list, the bypass list
+// and the configuration-script URL, each as a length and its bytes.
+std::vector<BYTE> connection_settings(DWORD flags, const std::string& servers, const std::string& bypass) {
+    std::vector<BYTE> out;
+    const auto put_dword = [&](DWORD value) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(value >> (8 * i)));
+    };
+    const auto put_text = [&](const std::string& text) {
+        put_dword(static_cast<DWORD>(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
+    };
+    put_dword(0x46);  // the record's version
+    put_dword(1);     // change counter
+    put_dword(flags);
+    put_text(servers);
+    put_text(bypass);
+    put_text("");
+    out.resize(out.size() + 32, 0);
+    return out;
+}
+
+// Writes the user's settings for one test and puts back what was there before.
+class ScopedInternetSettings {
+  public:
+    ScopedInternetSettings() {
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kConnections, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        DWORD size = 0;
+        if (RegQueryValueExW(key_, kValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+            previous_.emplace(size);
+            RegQueryValueExW(key_, kValue, nullptr, nullptr, previous_->data(), &size);
+        }
+    }
+    ScopedInternetSettings(const ScopedInternetSettings&) = delete;
+    ScopedInternetSettings& operator=(const ScopedInternetSettings&) = delete;
+    ~ScopedInternetSettings() {
+        if (previous_) {
+            RegSetValueExW(key_, kValue, 0, REG_BINARY, previous_->data(), static_cast<DWORD>(previous_->size()));
+        } else {
+            RegDeleteValueW(key_, kValue);
+        }
+        RegCloseKey(key_);
+    }
+
+    void write(DWORD flags, const std::string& servers, const std::string& bypass) {
+        const auto record = connection_settings(flags, servers, bypass);
+        ASSERT_EQ(RegSetValueExW(key_, kValue, 0, REG_BINARY, record.data(), static_cast<DWORD>(record.size())),
+                  ERROR_SUCCESS);
+    }
+
+  private:
+    HKEY key_ = nullptr;
+    std::optional<std::vector<BYTE>> previous_;
+};
+
+std::string proxy_address() {
+    return "127.0.0.1:" + std::to_string(test::feed_server().proxy);
+}
+// "feed.proxy.test" resolves nowhere; only the test proxy reaches it.
+std::string proxied_url() {
+    return "https://feed.proxy.test:" + std::to_string(test::feed_server().main) + "/status/200";
+}
+
+struct Fetched {
+    std::expected<ResponseHead, std::string> head;
+    ProxyUse proxy;
+};
+
+Fetched fetch(const std::string& url, ClientOptions options = {}) {
+    options.user_agent = "vantil-updater/2.6.0";
+    options.trust_anchor = test::test_ca();
+    auto client = HttpsClient::create(options);
+    if (!client) return {std::unexpected(client.error()), {}};
+    auto head = client->get(url, {}, {}, {});
+    return {std::move(head), client->proxy_used()};
+}
+
+TEST(SystemProxy, ManualProxyOfTheInternetSettingsCarriesRequestsNotBypassed) {
+    for (const char* name : {"https_proxy=", "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY="}) _putenv(name);
+    ScopedInternetSettings settings;
+    // Other tests in this prefix may run meanwhile: their loopback hosts stay on the bypass list.
+    settings.write(kManualProxy, proxy_address(), "localhost;127.0.0.1;<local>");
+
+    const auto read = read_system_proxy_settings();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->servers, proxy_address());
+    EXPECT_EQ(read->bypass, "localhost;127.0.0.1;<local>");
+
+    const auto proxied = fetch(proxied_url());
+    ASSERT_TRUE(proxied.head) << proxied.head.error();
+    EXPECT_EQ(proxied.head->status, 200);
+    EXPECT_EQ(proxied.proxy.source, ProxyUse::Source::System);
+    EXPECT_EQ(proxied.proxy.url, "http://" + proxy_address());
+
+    const auto bypassed = fetch(test::https_url("/status/200"));
+    ASSERT_TRUE(bypassed.head) << bypassed.head.error();
+    EXPECT_EQ(bypassed.proxy.source, ProxyUse::Source::None);
+
+    // The no-proxy flag means no proxy at all, the system's included; a given proxy wins over it.
+    ClientOptions off;
+    off.no_proxy = true;
+    EXPECT_FALSE(fetch(proxied_url(), off).head);
+    ClientOptions given;
+    given.proxy = "http://127.0.0.1:1";
+    const auto unreachable = fetch(proxied_url(), given);
+    ASSERT_FALSE(unreachable.head);
+    EXPECT_EQ(unreachable.proxy.source, ProxyUse::Source::Explicit);
+
+    // A per-scheme list without an https server sends https requests direct.
+    settings.write(kManualProxy, "http=" + proxy_address(), "");
+    EXPECT_FALSE(fetch(proxied_url()).head);
+}
+
+TEST(SystemProxy, SwitchedOffOrAbsentManualProxyIsNoProxy) {
+    ScopedInternetSettings settings;
+    settings.write(kDirect, proxy_address(), "");
+    EXPECT_FALSE(read_system_proxy_settings());
+    settings.write(kDirect | kManualProxy, "", "");
+    EXPECT_FALSE(read_system_proxy_settings());
+}
+
+}  // namespace
+}  // namespace vantil::net
