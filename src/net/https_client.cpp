@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "net/excerpt.hpp"
+#include "net/http_status.hpp"
 #include "net/system_proxy.hpp"
 #include "net/url.hpp"
 
@@ -321,8 +322,8 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
         long connect_code = 0;
         if (!proxy_used_.url.empty() && curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code) == CURLE_OK &&
             connect_code >= 300)
-            text = "the proxy " + proxy_used_.url + " refused the tunnel with status " + std::to_string(connect_code) +
-                   " (" + text + ")";
+            text = "the proxy " + proxy_used_.url + " refused the tunnel with status " +
+                   status_with_reason(connect_code) + " (" + text + ")";
         return std::unexpected(without_credentials(std::move(text), {url, proxy}));
     }
     transfer.deliver_head();

@@ -62,11 +62,64 @@ TEST(CheckCommand, NoUpdateExitsThree) {
         SCOPED_TRACE(endpoint);
         const auto run = check({"--endpoint", endpoint, "--current-version", "2.6.0", "--json"});
         EXPECT_EQ(run.exit_code, 3) << run.err;
-        EXPECT_EQ(json_of(run), (nlohmann::json{{"ok", true}, {"update", false}}));
+        auto out = json_of(run);
+        EXPECT_EQ(out["endpoints"].size(), 1u);
+        out.erase("endpoints");
+        EXPECT_EQ(out, (nlohmann::json{{"ok", true}, {"update", false}}));
     }
     const auto older =
         check({"--endpoint", feed("2.5.0"), "--current-version", "2.6.0", "--allow-downgrades", "--json"});
     EXPECT_EQ(older.exit_code, 0) << older.err;
+}
+
+TEST(CheckCommand, ReportsWhatEachEndpointAnswered) {
+    const auto run =
+        check({"--endpoint", "https://127.0.0.1:1/latest.json", "--endpoint", https_url("/status/404"), "--endpoint",
+               https_url(vantil::test::json_path(R"({"url": "https://x/", "signature": "s"})")), "--endpoint", feed(),
+               "--current-version", "2.6.0", "--json"});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    const auto endpoints = json_of(run)["endpoints"];
+    ASSERT_EQ(endpoints.size(), 4u) << endpoints.dump();
+    const std::pair<const char*, nlohmann::json> expected[] = {
+        {"request-failed", nullptr}, {"status", 404}, {"document-refused", 200}, {"release", 200}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(endpoints[i].dump());
+        EXPECT_EQ(endpoints[i]["outcome"], expected[i].first);
+        EXPECT_EQ(endpoints[i]["status"], expected[i].second);
+        EXPECT_EQ(endpoints[i]["proxy"], (nlohmann::json{{"source", "none"}, {"url", nullptr}}));
+    }
+    EXPECT_NE(endpoints[0]["message"].get<std::string>().find("onnect"), std::string::npos);
+    EXPECT_EQ(endpoints[2]["message"], "missing field `version`");
+    EXPECT_EQ(endpoints[3]["message"], "2.7.0");
+
+    // An unasked encoding ends the check with its own message, reported for the endpoint too.
+    const auto encoded = check({"--endpoint", https_url("/encoded"), "--current-version", "2.6.0", "--json"});
+    EXPECT_EQ(encoded.exit_code, 1);
+    const auto out = json_of(encoded);
+    EXPECT_EQ(out["message"], "the feed reply is in the content encoding `gzip`, which was not asked for");
+    ASSERT_EQ(out["endpoints"].size(), 1u);
+    EXPECT_EQ(out["endpoints"][0]["outcome"], "check-ended");
+}
+
+TEST(CheckCommand, ProxyRefusalSaysProxyAndStatusWithoutCredentials) {
+    // The test proxy tunnels to feed.proxy.test and 127.0.0.1 only, and refuses localhost.
+    const std::string proxy = "http://maker:s3cr3t@127.0.0.1:" + std::to_string(vantil::test::feed_server().proxy);
+    const std::string shown = "http://***@127.0.0.1:" + std::to_string(vantil::test::feed_server().proxy);
+    const auto run = check({"--endpoint", feed(), "--current-version", "2.6.0", "--proxy", proxy, "--json"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out.find("s3cr3t"), std::string::npos) << run.out;
+    const auto out = json_of(run);
+    EXPECT_EQ(out["kind"], "Http");
+    EXPECT_NE(
+        out["message"].get<std::string>().find("the proxy " + shown + " refused the tunnel with status 403 Forbidden"),
+        std::string::npos)
+        << out.dump();
+    ASSERT_EQ(out["endpoints"].size(), 1u);
+    EXPECT_EQ(out["endpoints"][0]["proxy"], (nlohmann::json{{"source", "given"}, {"url", shown}}));
+
+    const auto text = check({"--endpoint", feed(), "--current-version", "2.6.0", "--proxy", proxy});
+    EXPECT_EQ(text.err.find("s3cr3t"), std::string::npos) << text.err;
+    EXPECT_NE(text.err.find("connection: proxy " + shown + " (given)"), std::string::npos) << text.err;
 }
 
 TEST(CheckCommand, DownloadVerifiesAndWrites) {
@@ -177,6 +230,7 @@ TEST(CheckCommand, TellsWhatHappensWithoutJson) {
     EXPECT_NE(run.err.find("package kind: nsis"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("asking " + https_url("/status/500")), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("status 500"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("connection: no proxy"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("platform key windows-x86_64"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("update available: 2.7.0 (running 2.6.0)"), std::string::npos) << run.out;
 }

@@ -10,6 +10,7 @@
 #include "arg_parser.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
+#include "net/url.hpp"
 #include "os/terminal.hpp"
 #include "output.hpp"
 #include "update/feed/update_feed_client.hpp"
@@ -118,6 +119,34 @@ nlohmann::json offer_json(const update::UpdateOffer& offer) {
             {"platform_key", offer.platform_key}};
 }
 
+std::string_view proxy_source_name(net::ProxyUse::Source source) {
+    switch (source) {
+        case net::ProxyUse::Source::None:
+            return "none";
+        case net::ProxyUse::Source::Explicit:
+            return "given";
+        case net::ProxyUse::Source::Environment:
+            return "environment";
+        case net::ProxyUse::Source::System:
+            return "system";
+        case net::ProxyUse::Source::Disabled:
+            return "off";
+    }
+    return "none";
+}
+
+// {"url", "proxy": {"source", "url"}, "status", "outcome", "message"}: what one endpoint answered.
+nlohmann::json endpoint_json(const update::EndpointReport& report) {
+    const auto or_null = [](const std::string& text) {
+        return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
+    };
+    return {{"url", report.url},
+            {"proxy", {{"source", proxy_source_name(report.proxy.source)}, {"url", or_null(report.proxy.url)}}},
+            {"status", report.status ? nlohmann::json(*report.status) : nlohmann::json(nullptr)},
+            {"outcome", update::outcome_name(report.outcome)},
+            {"message", or_null(report.message)}};
+}
+
 }  // namespace
 
 int run_check(const Args& args) {
@@ -180,6 +209,10 @@ int run_check(const Args& args) {
     options.proxy = a.value("--proxy");
     options.no_proxy = a.flag("--no-proxy");
     if (!json) options.observer = say;
+    nlohmann::json endpoints_asked = nlohmann::json::array();
+    options.on_endpoint = [&](const update::EndpointReport& report) {
+        endpoints_asked.push_back(endpoint_json(report));
+    };
 
     // The settings go through the program's own reader and its rules.
     const nlohmann::json section = {
@@ -202,17 +235,23 @@ int run_check(const Args& args) {
     const auto client = update::UpdateFeedClient::create(std::move(options));
     if (!client) return report_error(client.error(), json);
     const auto checked = client->check();
-    if (!checked) return report_error(checked.error(), json);
+    if (!checked) {
+        if (!json) return report_error(checked.error(), json);
+        nlohmann::json out = error_json(checked.error());
+        out["endpoints"] = endpoints_asked;
+        print_json(out);
+        return 1;
+    }
     if (!*checked) {
         if (json) {
-            print_json({{"ok", true}, {"update", false}});
+            print_json({{"ok", true}, {"update", false}, {"endpoints", endpoints_asked}});
         } else {
             std::fputs("no update\n", stdout);
         }
         return 3;
     }
     const update::UpdateOffer& offer = **checked;
-    nlohmann::json out = {{"ok", true}, {"update", true}, {"offer", offer_json(offer)}};
+    nlohmann::json out = {{"ok", true}, {"update", true}, {"offer", offer_json(offer)}, {"endpoints", endpoints_asked}};
     if (!json) {
         std::printf("update available: %s (running %s)\nplatform key: %s\nurl: %s\n", offer.version.c_str(),
                     offer.current_version.c_str(), offer.platform_key.c_str(), offer.download_url.c_str());
@@ -223,7 +262,7 @@ int run_check(const Args& args) {
         return 0;
     }
 
-    if (!json) say("downloading " + offer.download_url);
+    if (!json) say("downloading " + net::redact_url(offer.download_url));
     Progress progress(!json && os::is_terminal(os::StandardStream::Error));
     const auto package = update::PackageDownloader::download(
         offer, *settings,

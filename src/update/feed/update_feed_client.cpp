@@ -40,6 +40,27 @@ std::string encode_version_for_url(std::string_view version_text) {
     return out;
 }
 
+std::string_view outcome_name(EndpointReport::Outcome outcome) {
+    using Outcome = EndpointReport::Outcome;
+    switch (outcome) {
+        case Outcome::InvalidUrl:
+            return "invalid-url";
+        case Outcome::RequestFailed:
+            return "request-failed";
+        case Outcome::CheckEnded:
+            return "check-ended";
+        case Outcome::Status:
+            return "status";
+        case Outcome::NoUpdate:
+            return "no-update";
+        case Outcome::DocumentRefused:
+            return "document-refused";
+        case Outcome::Release:
+            return "release";
+    }
+    return "request-failed";
+}
+
 std::string quoted_key_list(const std::vector<std::string>& keys) {
     std::string out = "[";
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -88,6 +109,7 @@ Result<UpdateFeedClient> UpdateFeedClient::create(FeedClientOptions options) {
         };
     }
     client.observer_ = std::move(options.observer);
+    client.on_endpoint_ = std::move(options.on_endpoint);
     return client;
 }
 
@@ -119,12 +141,27 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
         replace_all(url, "{{target}}", target_);
         replace_all(url, "{{arch}}", arch_);
         replace_all(url, "{{bundle_type}}", kind_name);
+        EndpointReport report;
+        // Every way out of this endpoint tells what it answered, then returns or goes on.
+        const auto told = [&](EndpointReport::Outcome outcome, std::string message) {
+            report.outcome = outcome;
+            report.message = std::move(message);
+            if (on_endpoint_) on_endpoint_(report);
+        };
         auto parsed_url = net::parse_absolute_url(url);
-        if (!parsed_url) return fail(ErrorKind::InvalidUrl, parsed_url.error());
+        if (!parsed_url) {
+            report.url = net::excerpt(net::redact_url(url));
+            told(EndpointReport::Outcome::InvalidUrl, parsed_url.error());
+            return fail(ErrorKind::InvalidUrl, parsed_url.error());
+        }
+        report.url = net::excerpt(net::redact_url(parsed_url->text));
 
-        tell("asking " + parsed_url->text);
+        tell("asking " + report.url);
         auto client = net::HttpsClient::create(client_options);
-        if (!client) return fail(ErrorKind::Http, client.error());
+        if (!client) {
+            told(EndpointReport::Outcome::CheckEnded, client.error());
+            return fail(ErrorKind::Http, client.error());
+        }
 
         std::string body;
         bool reading_body = false;
@@ -132,6 +169,7 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
         const auto head = client->get(
             parsed_url->text, headers,
             [&](const net::ResponseHead& h) {
+                report.status = h.status;
                 // Only a release reply needs its body.
                 reading_body = net::is_success(h.status) && h.status != 204;
                 // No encoding is asked for, so an encoded body would only fail as JSON at byte 1.
@@ -146,31 +184,50 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
                 body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
                 return true;
             });
+        report.proxy = client->proxy_used();
+        tell("connection: " + net::describe(report.proxy));
         if (!head) {
-            if (reading_body) return fail(ErrorKind::Http, head.error());
+            if (reading_body) {
+                told(EndpointReport::Outcome::CheckEnded, head.error());
+                return fail(ErrorKind::Http, head.error());
+            }
             tell("request failed: " + head.error());
+            told(EndpointReport::Outcome::RequestFailed, head.error());
             last_error = UpdateError::of(ErrorKind::Http, head.error());
             continue;
         }
         tell("status " + std::to_string(head->status));
-        if (!unasked_encoding.empty())
-            return fail(ErrorKind::Http, "the feed reply is in the content encoding `" + unasked_encoding +
-                                             "`, which was not asked for");
+        if (!unasked_encoding.empty()) {
+            const std::string message =
+                "the feed reply is in the content encoding `" + unasked_encoding + "`, which was not asked for";
+            told(EndpointReport::Outcome::CheckEnded, message);
+            return fail(ErrorKind::Http, message);
+        }
         if (head->status == 204) {
             tell("no update offered (204)");
+            told(EndpointReport::Outcome::NoUpdate, {});
             return std::nullopt;
         }
-        if (!net::is_success(head->status)) continue;
+        if (!net::is_success(head->status)) {
+            told(EndpointReport::Outcome::Status, {});
+            continue;
+        }
 
         auto parsed = parse_json_noting_repeats(body);
-        if (!parsed) return fail(ErrorKind::Http, "error decoding response body: " + parsed.error());
+        if (!parsed) {
+            const std::string message = "error decoding response body: " + parsed.error();
+            told(EndpointReport::Outcome::CheckEnded, message);
+            return fail(ErrorKind::Http, message);
+        }
         document = std::move(*parsed);
         auto manifest = read_release_document(document);
         if (!manifest) {
             tell("release document refused: " + manifest.error().message);
+            told(EndpointReport::Outcome::DocumentRefused, manifest.error().message);
             last_error = manifest.error();
             continue;
         }
+        told(EndpointReport::Outcome::Release, manifest->version.text());
         last_error.reset();
         release = std::move(*manifest);
         break;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/https_client.hpp"
 #include "update/package_kind.hpp"
 #include "update/request_options.hpp"
 #include "update/semantic_version.hpp"
@@ -18,6 +19,26 @@
 #include "update/update_settings.hpp"
 
 namespace vantil::update {
+
+// What one endpoint answered, for the maker's diagnostics.
+struct EndpointReport {
+    enum class Outcome {
+        InvalidUrl,       // the URL with its variables filled in does not parse: the check ended
+        RequestFailed,    // no usable response (connection, TLS, proxy, time-out, redirects)
+        CheckEnded,       // a success reply whose body could not be read or used: the check ended
+        Status,           // a final status outside 200 to 299: the next endpoint was asked
+        NoUpdate,         // 204
+        DocumentRefused,  // a JSON reply that is no valid release document
+        Release,          // a release document
+    };
+    std::string url;             // as asked, credentials hidden
+    net::ProxyUse proxy;         // the proxy the request went through, if any
+    std::optional<long> status;  // the final status, when a response head came
+    Outcome outcome = Outcome::RequestFailed;
+    std::string message;  // the error's text, or the release version
+};
+
+[[nodiscard]] std::string_view outcome_name(EndpointReport::Outcome outcome);
 
 // What the client is made from. The program sets the first four; the rest are for the maker's
 // tool and the tests. Every member has a default, so designated initializers may leave any out.
@@ -36,6 +57,8 @@ struct FeedClientOptions {
     bool no_proxy = false;
     // Told what happens step by step (endpoint asked, status, decision, platform key).
     std::function<void(const std::string&)> observer{};
+    // Told each endpoint's outcome once it is known.
+    std::function<void(const EndpointReport&)> on_endpoint{};
 };
 
 class UpdateFeedClient {
@@ -63,6 +86,7 @@ class UpdateFeedClient {
     VersionRule version_rule_;
     std::filesystem::path executable_dir_;
     std::function<void(const std::string&)> observer_;
+    std::function<void(const EndpointReport&)> on_endpoint_;
 };
 
 // The running version as it goes into a feed URL: control bytes, "+", DEL and every byte from
