@@ -1,7 +1,9 @@
 // The user's Internet settings as the proxy of requests that name none, written into the test
 // prefix's registry as the system's settings dialog writes them, and restored afterwards.
+// libcurl's header needs winsock2.h before windows.h.
+#include <winsock2.h>
+
 #include <windows.h>
-#include <winsock2.h>  // before windows.h, as libcurl's header needs
 
 #include <cstdint>
 #include <optional>
