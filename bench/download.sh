@@ -47,20 +47,26 @@ openssl s_server -quiet -WWW -accept "127.0.0.1:$port" -cert "$work/tls/server.p
 server_pid=$!
 for _ in $(seq 100); do curl -sf --cacert "$work/tls/ca.pem" -o /dev/null "$base/latest.json" && break; sleep 0.1; done
 
-tool_cmd="$tool check --endpoint $base/latest.json --current-version 2.6.0 --download --pubkey-file $work/key.pub --cacert $work/tls/ca.pem --json"
-fetch_cmd="$tool check --endpoint $base/latest.legacy.json --current-version 2.6.0 --download --pubkey-file $work/other.pub --cacert $work/tls/ca.pem --json"
-hash_cmd="$tool verify --pubkey-file $work/key.pub --signature-file package.bin.minisig package.bin"
-curl_cmd="curl -sf --cacert $work/tls/ca.pem -o /dev/null $base/package.bin"
-$tool_cmd >/dev/null || { echo "vantil-update check --download failed" >&2; $tool_cmd; exit 1; }
+# Commands as arrays, so that paths with spaces stay one word; hyperfine gets each as one
+# quoted line for bash.
+quoted() { printf '%q ' "$@"; }
+tool_cmd=("$tool" check --endpoint "$base/latest.json" --current-version 2.6.0 --download
+  --pubkey-file "$work/key.pub" --cacert "$work/tls/ca.pem" --json)
+fetch_cmd=("$tool" check --endpoint "$base/latest.legacy.json" --current-version 2.6.0 --download
+  --pubkey-file "$work/other.pub" --cacert "$work/tls/ca.pem" --json)
+hash_cmd=("$tool" verify --pubkey-file "$work/key.pub" --signature-file package.bin.minisig package.bin)
+curl_cmd=(curl -sf --cacert "$work/tls/ca.pem" -o /dev/null "$base/package.bin")
+"${tool_cmd[@]}" >/dev/null || { echo "vantil-update check --download failed" >&2; "${tool_cmd[@]}"; exit 1; }
 
 echo "== ${size_mib} MiB package over loopback HTTPS (openssl s_server -WWW)"
-hyperfine --warmup 1 --runs "${RUNS:-5}" --export-json "$work/times.json" \
-  -n vantil-update "$tool_cmd" -n curl "$curl_cmd" -i -n "vantil-update, download only" "$fetch_cmd" \
-  -n "vantil-update verify, no download" "$hash_cmd"
+hyperfine --shell=bash --warmup 1 --runs "${RUNS:-5}" --export-json "$work/times.json" \
+  -n vantil-update "$(quoted "${tool_cmd[@]}")" -n curl "$(quoted "${curl_cmd[@]}")" \
+  -i -n "vantil-update, download only" "$(quoted "${fetch_cmd[@]}")" \
+  -n "vantil-update verify, no download" "$(quoted "${hash_cmd[@]}")"
 
 peak_kib() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'; }
-tool_kib=$(peak_kib $tool_cmd)
-curl_kib=$(peak_kib $curl_cmd)
+tool_kib=$(peak_kib "${tool_cmd[@]}")
+curl_kib=$(peak_kib "${curl_cmd[@]}")
 
 python3 - "$work/times.json" "$tool_kib" "$curl_kib" "$size_mib" <<'PY'
 import json, sys

@@ -41,12 +41,19 @@ with zipfile.ZipFile(os.path.join(work, "deep.zip"), "w", zipfile.ZIP_DEFLATED) 
         z.writestr("d/" * 400 + f"file{i:04d}.txt", chunk[i * 37 % 4096 : i * 37 % 4096 + 100])
 PY
 
+# Commands as arrays, so that paths with spaces stay one word; hyperfine gets each as one
+# quoted line for bash.
+quoted() { printf '%q ' "$@"; }
 mkdir -p "$work/tmp" "$work/unzip"
+fresh=(rm -rf "$work/tmp" "$work/unzip")
+make=(mkdir -p "$work/tmp" "$work/unzip")
 for archive in big many deep; do
-  hyperfine --warmup 1 --runs "${RUNS:-10}" --export-json "$work/$archive.json" \
-    --prepare "rm -rf '$work/tmp' '$work/unzip' && mkdir -p '$work/tmp' '$work/unzip'" \
-    -n "prepare $archive.zip" "TMPDIR='$work/tmp' '$tool' prepare '$work/$archive.zip' --name Bench --version 1.0.0 >/dev/null" \
-    -n "unzip $archive.zip" "unzip -q '$work/$archive.zip' -d '$work/unzip'"
+  ours=("$tool" prepare "$work/$archive.zip" --name Bench --version 1.0.0)
+  peer=(unzip -q "$work/$archive.zip" -d "$work/unzip")
+  hyperfine --shell=bash --warmup 1 --runs "${RUNS:-10}" --export-json "$work/$archive.json" \
+    --prepare "$(quoted "${fresh[@]}") && $(quoted "${make[@]}")" \
+    -n "prepare $archive.zip" "TMPDIR=$(quoted "$work/tmp")$(quoted "${ours[@]}") >/dev/null" \
+    -n "unzip $archive.zip" "$(quoted "${peer[@]}")"
 done
 
 python3 - "$work" <<'PY'

@@ -23,29 +23,33 @@ minisign -G -W -p key.pub -s key.sec >/dev/null
 minisign -S -s key.sec -m package.bin -x prehashed.minisig -t $'timestamp:1\tversion:2.7.0' >/dev/null
 minisign -S -l -s key.sec -m package.bin -x legacy.minisig -t $'timestamp:1\tversion:2.7.0' >/dev/null
 
-ours() { echo "$tool verify --pubkey-file key.pub --signature-file $1 --version 2.7.0 package.bin"; }
-peer() { echo "minisign -V -q -p key.pub -x $1 -m package.bin"; }
+# Commands as arrays, so that a build folder with spaces stays one word; hyperfine gets each as
+# one quoted line for bash.
+quoted() { printf '%q ' "$@"; }
+ours() { cmd=("$tool" verify --pubkey-file key.pub --signature-file "$1" --version 2.7.0 package.bin); }
+peer() { cmd=(minisign -V -q -p key.pub -x "$1" -m package.bin); }
+line() { "$1" "$2" && quoted "${cmd[@]}"; }
 
 # Both must accept before anything is timed.
 for form in prehashed legacy; do
-  $(ours $form.minisig) >/dev/null
-  $(peer $form.minisig)
+  ours "$form.minisig" && "${cmd[@]}" >/dev/null
+  peer "$form.minisig" && "${cmd[@]}"
 done
 
 echo "== time: ${size_mib} MiB package =="
-hyperfine --warmup 2 --runs 10 --export-json times.json \
-  -n "vantil-update, pre-hashed" "$(ours prehashed.minisig)" \
-  -n "minisign, pre-hashed" "$(peer prehashed.minisig)" \
-  -n "vantil-update, legacy" "$(ours legacy.minisig)" \
-  -n "minisign, legacy" "$(peer legacy.minisig)"
+hyperfine --shell=bash --warmup 2 --runs 10 --export-json times.json \
+  -n "vantil-update, pre-hashed" "$(line ours prehashed.minisig)" \
+  -n "minisign, pre-hashed" "$(line peer prehashed.minisig)" \
+  -n "vantil-update, legacy" "$(line ours legacy.minisig)" \
+  -n "minisign, legacy" "$(line peer legacy.minisig)"
 
 peak_kib() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'; }
 echo
 echo "== peak resident memory =="
 : >memory.txt
 for form in prehashed legacy; do
-  echo "vantil-update, $form	$(peak_kib $(ours $form.minisig))" >>memory.txt
-  echo "minisign, $form	$(peak_kib $(peer $form.minisig))" >>memory.txt
+  ours "$form.minisig" && echo "vantil-update, $form	$(peak_kib "${cmd[@]}")" >>memory.txt
+  peer "$form.minisig" && echo "minisign, $form	$(peak_kib "${cmd[@]}")" >>memory.txt
 done
 echo
 echo "== summary =="
