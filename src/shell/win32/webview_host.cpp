@@ -2,6 +2,8 @@
 
 #include <shlwapi.h>
 
+#include <utility>
+
 #include "os/native_text.hpp"
 #include "shell/win32/webview2/com_handler.hpp"
 #include "shell/win32/webview2/environment_loader.hpp"
@@ -34,9 +36,12 @@ struct State {
     ComPtr<ICoreWebView2Environment> environment;
     ComPtr<ICoreWebView2Controller> controller;
     ComPtr<ICoreWebView2> view;
-    EventRegistrationToken resource_token{}, message_token{}, failed_token{}, starting_token{}, new_window_token{};
+    EventRegistrationToken resource_token{}, message_token{}, failed_token{}, starting_token{}, new_window_token{},
+        completed_token{};
     bool resource_added = false, message_added = false, failed_added = false, starting_added = false,
-         new_window_added = false;
+         new_window_added = false, completed_added = false;
+    std::wstring current_uri;        // the last top-level navigation let through
+    bool own_document_next = false;  // the next navigation shows our document
     RECT bounds{};
     bool visible = true;
     bool closed = false;
@@ -49,8 +54,9 @@ struct State {
             if (failed_added) view->remove_ProcessFailed(failed_token);
             if (starting_added) view->remove_NavigationStarting(starting_token);
             if (new_window_added) view->remove_NewWindowRequested(new_window_token);
+            if (completed_added) view->remove_NavigationCompleted(completed_token);
         }
-        resource_added = message_added = failed_added = starting_added = new_window_added = false;
+        resource_added = message_added = failed_added = starting_added = new_window_added = completed_added = false;
         view.reset();
         // Close is synchronous and lets go of every handler the runtime still holds.
         if (controller) controller->Close();
@@ -117,6 +123,22 @@ HRESULT on_process_failed(State& state, ICoreWebView2ProcessFailedEventArgs* arg
     return S_OK;
 }
 
+// A size, a position or hidden bars, as window.open() asks for a sign-in popup.
+bool has_window_features(ICoreWebView2NewWindowRequestedEventArgs* args) {
+    ComPtr<IUnknown> unknown;
+    if (FAILED(args->get_WindowFeatures(unknown.put())) || !unknown) return false;
+    ComPtr<ICoreWebView2WindowFeatures> features;
+    if (FAILED(unknown->QueryInterface(ICoreWebView2WindowFeatures::kIid, reinterpret_cast<void**>(features.put()))) ||
+        !features) {
+        return false;
+    }
+    BOOL position = FALSE, size = FALSE, toolbar = TRUE;
+    features->get_HasPosition(&position);
+    features->get_HasSize(&size);
+    features->get_ShouldDisplayToolbar(&toolbar);
+    return position || size || !toolbar;
+}
+
 HRESULT set_up_view(const StatePtr& state) {
     auto& s = *state;
     HRESULT hr = s.controller->get_CoreWebView2(s.view.put());
@@ -167,8 +189,14 @@ HRESULT set_up_view(const StatePtr& state) {
                 BOOL user = FALSE;
                 if (FAILED(args->get_Uri(&uri))) return S_OK;
                 const std::wstring text = take(uri);
+                // Our own document is no navigation of the page's.
+                if (std::exchange(state->own_document_next, false)) return S_OK;
                 args->get_IsUserInitiated(&user);
-                if (!state->callbacks.navigation_starting(text, user != FALSE)) args->put_Cancel(TRUE);
+                if (!state->callbacks.navigation_starting(text, user != FALSE)) {
+                    args->put_Cancel(TRUE);
+                } else {
+                    state->current_uri = text;
+                }
                 return S_OK;
             });
         if (FAILED(hr = s.view->add_NavigationStarting(starting.get(), &s.starting_token))) return hr;
@@ -185,11 +213,28 @@ HRESULT set_up_view(const StatePtr& state) {
                 if (FAILED(args->get_Uri(&uri))) return S_OK;
                 const std::wstring text = take(uri);
                 args->get_IsUserInitiated(&user);
-                if (state->callbacks.new_window(text, user != FALSE)) args->put_Handled(TRUE);
+                if (state->callbacks.new_window(text, user != FALSE, has_window_features(args)))
+                    args->put_Handled(TRUE);
                 return S_OK;
             });
         if (FAILED(hr = s.view->add_NewWindowRequested(windows.get(), &s.new_window_token))) return hr;
         s.new_window_added = true;
+    }
+    if (s.callbacks.navigation_completed) {
+        auto completed = make_handler<ICoreWebView2NavigationCompletedEventHandler,
+                                      HRESULT(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*)>(
+            [weak](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                const auto state = weak.lock();
+                if (!state || state->closed || !args) return S_OK;
+                BOOL success = TRUE;
+                int status = 0;
+                if (FAILED(args->get_IsSuccess(&success))) return S_OK;
+                if (!success) args->get_WebErrorStatus(&status);
+                state->callbacks.navigation_completed(state->current_uri, success != FALSE, status);
+                return S_OK;
+            });
+        if (FAILED(hr = s.view->add_NavigationCompleted(completed.get(), &s.completed_token))) return hr;
+        s.completed_added = true;
     }
 
     if (!s.options.bridge_script.empty())
@@ -259,6 +304,11 @@ class Host final : public WebViewHost {
     }
     void parent_moved() override {
         if (state_->controller) state_->controller->NotifyParentWindowPositionChanged();
+    }
+    void show_document(const std::wstring& html) override {
+        if (state_->closed || !state_->view) return;
+        state_->own_document_next = true;
+        if (FAILED(state_->view->NavigateToString(html.c_str()))) state_->own_document_next = false;
     }
     void close() override {
         if (state_->closed) return;

@@ -23,8 +23,11 @@ struct WebViewCallbacks {
     std::function<std::string(const std::wstring& source_uri, const std::string& message)> bridge_message;
     // Optional: a navigation of the web view is about to start; false cancels it.
     std::function<bool(const std::wstring& uri, bool user_initiated)> navigation_starting;
-    // Optional: the page asks for a new window; true means handled (no popup opens).
-    std::function<bool(const std::wstring& uri, bool user_initiated)> new_window;
+    // Optional: the page asks for a new window (`window_features`: it named a size, a position
+    // or hidden bars); true means handled (no popup opens).
+    std::function<bool(const std::wstring& uri, bool user_initiated, bool window_features)> new_window;
+    // Optional: the top-level navigation to `uri` ended; `web_error_status` is the runtime's.
+    std::function<void(const std::wstring& uri, bool success, int web_error_status)> navigation_completed;
 };
 
 struct WebViewOptions {
@@ -42,6 +45,8 @@ class WebViewHost {
     virtual void set_bounds(const RECT& client) = 0;
     virtual void set_visible(bool visible) = 0;
     virtual void parent_moved() = 0;
+    // Shows a document of ours in place of the page (the alternate content of a failed load).
+    virtual void show_document(const std::wstring& html) = 0;
     // Releases the controller and every object; synchronous. Safe to call twice.
     virtual void close() = 0;
 };

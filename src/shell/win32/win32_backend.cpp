@@ -17,7 +17,10 @@
 #include "shell/app_state.hpp"
 #include "shell/backend.hpp"
 #include "shell/bridge.hpp"
+#include "shell/failure_page.hpp"
+#include "shell/link_rule.hpp"
 #include "shell/win32/dpi.hpp"
+#include "shell/win32/system_open.hpp"
 #include "shell/win32/user_data_folder.hpp"
 #include "shell/win32/webview_bridge.hpp"
 #include "shell/win32/webview_host.hpp"
@@ -54,6 +57,7 @@ struct WindowEntry {
     IconHandle big_icon;
     IconHandle small_icon;
     std::unique_ptr<WebViewHost> web_view;
+    int failed_attempts = 0;  // in a row, for the growing pause of our failure page
 
     ~WindowEntry() {
         if (font) DeleteObject(font);
@@ -64,7 +68,8 @@ struct WindowEntry {
 
 class Win32Backend final : public Backend {
   public:
-    Win32Backend(ShellOptions options, std::string key) : options_(std::move(options)), key_(std::move(key)) {}
+    Win32Backend(ShellOptions options, std::string key)
+        : options_(std::move(options)), key_(std::move(key)), rule_(std::vector<std::string>{}) {}
     Win32Backend(const Win32Backend&) = delete;
     Win32Backend& operator=(const Win32Backend&) = delete;
     ~Win32Backend() override {
@@ -81,6 +86,12 @@ class Win32Backend final : public Backend {
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         if (FAILED(com) && com != RPC_E_CHANGED_MODE) return std::unexpected(std::string("COM could not start"));
         app_.emplace(app);
+        std::vector<std::string> own;
+        for (const auto& spec : app.manifest().windows) {
+            if (spec.url_is_external) own.push_back(spec.url);
+        }
+        rule_ = LinkRule(std::move(own), local_origin());
+        opener_ = options_.open_in_system ? options_.open_in_system : shell_opener();
         instance_ = GetModuleHandleW(nullptr);
 
         WNDCLASSEXW window_class{};
@@ -269,8 +280,50 @@ class Win32Backend final : public Backend {
         callbacks.bridge_message = [this, raw](const std::wstring& source, const std::string& message) {
             return bridge_reply(*app_, raw->spec.label, source, message);
         };
+        callbacks.navigation_starting = [this](const std::wstring& uri, bool) {
+            // Top-level navigations only: the runtime raises frames' elsewhere.
+            return follow_link_rule({narrow(uri), LinkTarget::MainWindow}) == LinkAction::Stay;
+        };
+        callbacks.new_window = [this](const std::wstring& uri, bool, bool features) {
+            // A popup is left to the runtime, which opens it in a window of its own that shares
+            // the session; our script and bridge are not in it.
+            return follow_link_rule({narrow(uri), LinkTarget::NewWindow, features}) != LinkAction::Popup;
+        };
+        callbacks.navigation_completed = [this, raw](const std::wstring& uri, bool success, int status) {
+            if (success) {
+                raw->failed_attempts = 0;
+            } else {
+                show_failure_page(*raw, uri, status);
+            }
+        };
         entry.web_view = start_webview(entry.hwnd, std::move(options), std::move(callbacks));
         layout(entry);
+    }
+
+    static std::string narrow(const std::wstring& text) {
+        return os::utf16_to_utf8(std::u16string(text.begin(), text.end()));
+    }
+
+    LinkAction follow_link_rule(const LinkRequest& request) {
+        const auto action = rule_.decide(request);
+        if (action == LinkAction::OpenInSystem) opener_(std::string(request.url));
+        return action;
+    }
+
+    // The runtime's web error statuses that say the server's certificate was refused, and the
+    // one for a navigation that was cancelled (by us or the page), which is no failure.
+    static constexpr int kFirstCertificateStatus = 1;
+    static constexpr int kLastCertificateStatus = 5;
+    static constexpr int kUnknownStatus = 0;
+    static constexpr int kCancelledStatus = 14;
+
+    void show_failure_page(WindowEntry& entry, const std::wstring& uri, int status) {
+        // An unknown status is what an answer with an HTTP error gives: the server's own page.
+        if (!entry.web_view || uri.empty() || status == kCancelledStatus || status == kUnknownStatus) return;
+        const bool certificate = status >= kFirstCertificateStatus && status <= kLastCertificateStatus;
+        const auto html = failure_page_html(certificate ? LoadFailure::Certificate : LoadFailure::NoConnection,
+                                            narrow(uri), 0, ++entry.failed_attempts);
+        entry.web_view->show_document(widen(html));
     }
 
     std::optional<std::vector<unsigned char>> local_document(const std::wstring& uri) const {
@@ -423,6 +476,8 @@ class Win32Backend final : public Backend {
 
     ShellOptions options_;
     std::string key_;
+    LinkRule rule_;
+    SystemOpener opener_;
     DWORD main_thread_ = 0;
     HINSTANCE instance_ = nullptr;
     HWND control_ = nullptr;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "manifest/build_values.hpp"
 #include "manifest/manifest_builder.hpp"
@@ -61,6 +62,8 @@ struct Fake {
     FakeRuntimePostMessage post = nullptr;
     FakeRuntimeNavigationStarting navigation_starting = nullptr;
     FakeRuntimeNewWindow new_window = nullptr;
+    FakeRuntimeNewWindowSized new_window_sized = nullptr;
+    FakeRuntimeNavigationCompleted navigation_completed = nullptr;
     FakeRuntimeProcessFailed process_failed = nullptr;
 
     // Loads the DLL itself when the shell has not yet, so that failures can be set up first.
@@ -79,12 +82,14 @@ struct Fake {
         get(f.post, "fake_runtime_post_message");
         get(f.navigation_starting, "fake_runtime_navigation_starting");
         get(f.new_window, "fake_runtime_new_window");
+        get(f.new_window_sized, "fake_runtime_new_window_sized");
+        get(f.navigation_completed, "fake_runtime_navigation_completed");
         get(f.process_failed, "fake_runtime_process_failed");
         return f;
     }
     [[nodiscard]] bool complete() const {
         return fail && status_fn && text_fn && request_fn && post && navigation_starting && new_window &&
-               process_failed;
+               new_window_sized && navigation_completed && process_failed;
     }
     [[nodiscard]] FakeRuntimeStatus status() const {
         FakeRuntimeStatus s{};
@@ -162,11 +167,11 @@ std::wstring child_texts(HWND hwnd) {
 
 // Runs the real shell with the test build's manifest; `scenario` runs on the main thread once
 // the window exists, and the window is closed after it.
-int run_shell(const std::function<void(const shell::AppHandle&)>& scenario) {
+int run_shell(const std::function<void(const shell::AppHandle&)>& scenario, shell::ShellOptions options = {}) {
     auto manifest = manifest::build_app_manifest(manifest::compiled_build_values());
     EXPECT_TRUE(manifest) << manifest.error();
     if (!manifest) return -1;
-    shell::AppBuilder builder;
+    shell::AppBuilder builder(std::move(options));
     builder.set_startup_hook([&](const shell::AppHandle& app) -> std::expected<void, std::string> {
         scenario(app);
         if (HWND hwnd = studio_window()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -287,6 +292,99 @@ TEST_F(WebViewHost, BeforeExitActionFromAnotherThreadReleasesEverythingOnTheMain
         EXPECT_EQ(s.controllers_closed - before_.controllers_closed, 1);
         EXPECT_FALSE(studio_window());
         EXPECT_EQ(app.window_count(), 0u);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The link rule through the runtime's navigation-starting and new-window events, with the
+// system's handler replaced by a recorder.
+TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
+    std::vector<std::string> opened;
+    shell::ShellOptions options;
+    options.open_in_system = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    const int code = run_shell(
+        [&](const shell::AppHandle&) {
+            ASSERT_TRUE(wait_for_navigation());
+            struct Case {
+                const wchar_t* uri;
+                int cancelled;
+                const char* handed_over;  // what the system's handler was asked to open, or null
+            };
+            const Case navigations[] = {
+                {L"https://127.0.0.1:1/projects/7", 0, nullptr},
+                {L"http://vantil.localhost/index.html", 0, nullptr},
+                {L"https://accounts.example.com/signin", 1, "https://accounts.example.com/signin"},
+                {L"mailto:team@vantil-cloud.dev", 1, "mailto:team@vantil-cloud.dev"},
+                {L"tel:+41441234567", 1, "tel:+41441234567"},
+                {L"file:///C:/Windows/win.ini", 1, nullptr},
+                {L"vscode://file/C:/x", 1, nullptr},
+                {L"data:text/html,hi", 1, nullptr},
+            };
+            for (const auto& c : navigations) {
+                SCOPED_TRACE(testing::Message() << std::string(c.uri, c.uri + wcslen(c.uri)));
+                const auto before = opened.size();
+                EXPECT_EQ(fake_.navigation_starting(c.uri, 1), c.cancelled);
+                ASSERT_EQ(opened.size(), before + (c.handed_over ? 1 : 0));
+                if (c.handed_over) {
+                    EXPECT_EQ(opened.back(), c.handed_over);
+                }
+            }
+            const Case windows[] = {
+                // Own origin: the runtime's popup, not handled here.
+                {L"https://127.0.0.1:1/popup.html", 0, nullptr},
+                {L"https://accounts.example.com/", 1, "https://accounts.example.com/"},
+                {L"mailto:team@vantil-cloud.dev", 1, "mailto:team@vantil-cloud.dev"},
+                {L"javascript:alert(1)", 1, nullptr},
+                {L"file:///C:/Windows/win.ini", 1, nullptr},
+                {L"http://vantil.localhost/", 1, nullptr},
+            };
+            for (const auto& c : windows) {
+                SCOPED_TRACE(testing::Message() << std::string(c.uri, c.uri + wcslen(c.uri)));
+                const auto before = opened.size();
+                EXPECT_EQ(fake_.new_window(c.uri, 1), c.cancelled);
+                ASSERT_EQ(opened.size(), before + (c.handed_over ? 1 : 0));
+                if (c.handed_over) {
+                    EXPECT_EQ(opened.back(), c.handed_over);
+                }
+            }
+            // A sign-in popup of another origin, asked for with a size, opens as a popup.
+            const auto before = opened.size();
+            EXPECT_EQ(fake_.new_window_sized(L"https://accounts.example.com/popup", 1, 480, 640), 0);
+            EXPECT_EQ(opened.size(), before);
+        },
+        options);
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(WebViewHost, AFailedNavigationShowsOurPageThatRetriesIt) {
+    const int code = run_shell([&](const shell::AppHandle&) {
+        ASSERT_TRUE(wait_for_navigation());
+        // Cannot connect (12): our page, under the failing address, retrying after 1 s, then 2 s.
+        fake_.navigation_completed(0, 12);
+        auto page = fake_.text(kFakeTextPage);
+        EXPECT_NE(page.find(L"No connection"), std::wstring::npos);
+        EXPECT_NE(page.find(L"const target = \"https://127.0.0.1:1/\""), std::wstring::npos);
+        EXPECT_NE(page.find(L"let left = 1;"), std::wstring::npos);
+        EXPECT_NE(page.find(L">Retry</button>"), std::wstring::npos);
+        fake_.navigation_completed(0, 12);
+        EXPECT_NE(fake_.text(kFakeTextPage).find(L"let left = 2;"), std::wstring::npos);
+        // A refused certificate (5) says so and offers no way past it.
+        fake_.navigation_completed(0, 5);
+        page = fake_.text(kFakeTextPage);
+        EXPECT_NE(page.find(L"certificate is not valid"), std::wstring::npos);
+        EXPECT_EQ(page.find(L"<button", page.find(L"<button") + 1), std::wstring::npos);
+        // A cancelled navigation and an HTTP error (unknown status) show nothing of ours.
+        fake_.navigation_completed(0, 14);
+        fake_.navigation_completed(0, 0);
+        EXPECT_EQ(fake_.text(kFakeTextPage), page);
+        // The retry itself is a navigation the rule lets through; a success starts the pause over.
+        EXPECT_EQ(fake_.navigation_starting(L"https://127.0.0.1:1/", 0), 0);
+        fake_.navigation_completed(1, 0);
+        fake_.navigation_completed(0, 13);
+        EXPECT_NE(fake_.text(kFakeTextPage).find(L"let left = 1;"), std::wstring::npos);
     });
     EXPECT_EQ(code, 0);
 }

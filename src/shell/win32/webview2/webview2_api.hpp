@@ -161,7 +161,7 @@ VANTIL_WV2_BEGIN(ICoreWebView2, IUnknown, 3, 0x76eceacb, 0x0462, 0x4d94, 0xac, 0
 VANTIL_WV2_SLOT(3) get_Settings(ICoreWebView2Settings** settings) = 0;
 VANTIL_WV2_SLOT(4) get_Source(LPWSTR* uri) = 0;
 VANTIL_WV2_SLOT(5) Navigate(LPCWSTR uri) = 0;
-VANTIL_WV2_UNUSED(6)
+VANTIL_WV2_SLOT(6) NavigateToString(LPCWSTR html) = 0;
 VANTIL_WV2_SLOT(7)
 add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token) = 0;
 VANTIL_WV2_SLOT(8) remove_NavigationStarting(EventRegistrationToken token) = 0;
@@ -304,6 +304,21 @@ VANTIL_WV2_SLOT(9) GetDeferral(ICoreWebView2Deferral** deferral) = 0;
 VANTIL_WV2_SLOT(10) get_WindowFeatures(IUnknown** features) = 0;
 VANTIL_WV2_END()
 
+// What window.open() asked for. Not among the facts checked against the IDL: a wrong IID only
+// makes QueryInterface fail, and the request then counts as one without features.
+VANTIL_WV2_BEGIN(ICoreWebView2WindowFeatures, IUnknown, 3, 0x5eaf559f, 0xb46e, 0x4397, 0x88, 0x60, 0xe4, 0x22, 0xf2,
+                 0x87, 0xff, 0x1e)
+VANTIL_WV2_SLOT(3) get_HasPosition(BOOL* value) = 0;
+VANTIL_WV2_SLOT(4) get_HasSize(BOOL* value) = 0;
+VANTIL_WV2_SLOT(5) get_Left(UINT32* value) = 0;
+VANTIL_WV2_SLOT(6) get_Top(UINT32* value) = 0;
+VANTIL_WV2_SLOT(7) get_Height(UINT32* value) = 0;
+VANTIL_WV2_SLOT(8) get_Width(UINT32* value) = 0;
+VANTIL_WV2_SLOT(9) get_ShouldDisplayMenuBar(BOOL* value) = 0;
+VANTIL_WV2_SLOT(10) get_ShouldDisplayStatus(BOOL* value) = 0;
+VANTIL_WV2_SLOT(11) get_ShouldDisplayToolbar(BOOL* value) = 0;
+VANTIL_WV2_SLOT(12) get_ShouldDisplayScrollBars(BOOL* value) = 0;
+VANTIL_WV2_END()
 VANTIL_WV2_BEGIN(ICoreWebView2ProcessFailedEventArgs, IUnknown, 3, 0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b,
                  0x0f, 0xa6, 0xb8, 0xca)
 VANTIL_WV2_SLOT(3) get_ProcessFailedKind(int* kind) = 0;
@@ -329,6 +344,7 @@ static_assert(ICoreWebView2WebResourceResponse::kLastSlot == 9);
 static_assert(ICoreWebView2WebResourceRequestedEventArgs::kLastSlot == 7);
 static_assert(ICoreWebView2NavigationStartingEventArgs::kLastSlot == 9);
 static_assert(ICoreWebView2NewWindowRequestedEventArgs::kLastSlot == 10);
+static_assert(ICoreWebView2WindowFeatures::kLastSlot == 12);
 static_assert(plain_interface<ICoreWebView2> && plain_interface<ICoreWebView2Controller> &&
               plain_interface<ICoreWebView2Settings> && plain_interface<ICoreWebView2Environment> &&
               plain_interface<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>);

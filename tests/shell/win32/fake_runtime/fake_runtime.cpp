@@ -32,6 +32,7 @@ struct FakeState {
     int controllers = 0;
     int controllers_closed = 0;
     std::vector<std::wstring> navigations;
+    std::vector<std::wstring> pages;  // documents shown through NavigateToString
     std::vector<std::wstring> scripts;
     std::vector<std::wstring> filters;
     std::wstring last_posted_json;
@@ -262,9 +263,28 @@ class FakeNavigationArgs final : public Object<ICoreWebView2NavigationStartingEv
     BOOL user_;
 };
 
+class FakeWindowFeatures final : public Object<ICoreWebView2WindowFeatures> {
+  public:
+    FakeWindowFeatures(UINT32 width, UINT32 height) : width_(width), height_(height) {}
+    HRESULT STDMETHODCALLTYPE get_HasPosition(BOOL* v) override { return *v = FALSE, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_HasSize(BOOL* v) override { return *v = TRUE, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Left(UINT32* v) override { return *v = 0, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Top(UINT32* v) override { return *v = 0, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Height(UINT32* v) override { return *v = height_, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Width(UINT32* v) override { return *v = width_, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ShouldDisplayMenuBar(BOOL* v) override { return *v = FALSE, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ShouldDisplayStatus(BOOL* v) override { return *v = FALSE, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ShouldDisplayToolbar(BOOL* v) override { return *v = FALSE, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ShouldDisplayScrollBars(BOOL* v) override { return *v = TRUE, S_OK; }
+
+  private:
+    UINT32 width_, height_;
+};
+
 class FakeNewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs> {
   public:
-    FakeNewWindowArgs(std::wstring uri, BOOL user) : uri_(std::move(uri)), user_(user) {}
+    FakeNewWindowArgs(std::wstring uri, BOOL user, UINT32 width = 0, UINT32 height = 0)
+        : uri_(std::move(uri)), user_(user), width_(width), height_(height) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return *v = co_string(uri_), S_OK; }
     HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** v) override { return *v = nullptr, S_OK; }
@@ -276,14 +296,28 @@ class FakeNewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEve
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE get_WindowFeatures(IUnknown** v) override {
-        *v = nullptr;
-        return E_NOTIMPL;
+        // Only a request that named a size carries features here.
+        *v = width_ ? static_cast<IUnknown*>(new FakeWindowFeatures(width_, height_)) : nullptr;
+        return width_ ? S_OK : E_NOTIMPL;
     }
     BOOL handled = FALSE;
 
   private:
     std::wstring uri_;
     BOOL user_;
+    UINT32 width_, height_;
+};
+
+class FakeCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
+  public:
+    FakeCompletedArgs(BOOL success, int status) : success_(success), status_(status) {}
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override { return *v = success_, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* v) override { return *v = status_, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return *v = 1, S_OK; }
+
+  private:
+    BOOL success_;
+    int status_;
 };
 
 class FakeProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
@@ -334,7 +368,15 @@ class FakeWebView final : public Object<ICoreWebView2> {
         if (!args->cancel) state().navigations.emplace_back(uri);
         return S_OK;
     }
-    FAKE_UNUSED(6)
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+        if (!html) return E_INVALIDARG;
+        // The runtime shows the document under about:blank, after asking the handlers.
+        ComPtr<FakeNavigationArgs> args(new FakeNavigationArgs(L"about:blank", FALSE));
+        starting.raise(static_cast<ICoreWebView2*>(this),
+                       static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+        if (!args->cancel) state().pages.emplace_back(html);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
                                                      EventRegistrationToken* t) override {
         return starting.add(h, t);
@@ -616,6 +658,8 @@ __declspec(dllexport) std::size_t fake_runtime_text(int which, int index, wchar_
             return copy_out(s.user_data_folder, out, capacity);
         case kFakeTextPostedJson:
             return copy_out(s.last_posted_json, out, capacity);
+        case kFakeTextPage:
+            return copy_out(pick(s.pages), out, capacity);
         default:
             return copy_out(L"", out, capacity);
     }
@@ -664,6 +708,23 @@ __declspec(dllexport) int fake_runtime_new_window(const wchar_t* uri, int user_i
     g_view->new_windows.raise(static_cast<ICoreWebView2*>(g_view),
                               static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
     return args->handled ? 1 : 0;
+}
+
+__declspec(dllexport) int fake_runtime_new_window_sized(const wchar_t* uri, int user_initiated, int width, int height) {
+    if (!g_view || !uri) return -2;
+    ComPtr<FakeNewWindowArgs> args(new FakeNewWindowArgs(uri, user_initiated ? TRUE : FALSE, static_cast<UINT32>(width),
+                                                         static_cast<UINT32>(height)));
+    g_view->new_windows.raise(static_cast<ICoreWebView2*>(g_view),
+                              static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
+    return args->handled ? 1 : 0;
+}
+
+__declspec(dllexport) int fake_runtime_navigation_completed(int success, int web_error_status) {
+    if (!g_view) return -2;
+    ComPtr<FakeCompletedArgs> args(new FakeCompletedArgs(success ? TRUE : FALSE, web_error_status));
+    g_view->completed.raise(static_cast<ICoreWebView2*>(g_view),
+                            static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
+    return 0;
 }
 
 __declspec(dllexport) int fake_runtime_process_failed(int kind) {

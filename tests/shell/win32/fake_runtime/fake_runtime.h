@@ -13,6 +13,7 @@ enum FakeText {
     kFakeTextFilter = 3,
     kFakeTextUserDataFolder = 4,
     kFakeTextPostedJson = 5,
+    kFakeTextPage = 6,  // a document shown through NavigateToString
 };
 
 struct FakeRuntimeStatus {
@@ -46,5 +47,9 @@ using FakeRuntimePostMessage = int (*)(const wchar_t* source, const wchar_t* jso
 using FakeRuntimeNavigationStarting = int (*)(const wchar_t* uri, int user_initiated);
 // Raises new-window-requested; returns 1 when the shell marked it handled.
 using FakeRuntimeNewWindow = int (*)(const wchar_t* uri, int user_initiated);
+// The same for a window.open() that asked for a size.
+using FakeRuntimeNewWindowSized = int (*)(const wchar_t* uri, int user_initiated, int width, int height);
+// Raises navigation-completed for the current navigation.
+using FakeRuntimeNavigationCompleted = int (*)(int success, int web_error_status);
 // Raises process-failed with the given kind (0 browser exited, 1 render exited, 2 unresponsive).
 using FakeRuntimeProcessFailed = int (*)(int kind);
