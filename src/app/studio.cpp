@@ -26,7 +26,11 @@ void run_studio(const manifest::BuildValues& values, const StudioProbe& probe) {
     shell::AppBuilder builder(std::move(options));
     builder.register_component("updater", std::make_shared<UpdaterComponent>());
     builder.register_component("process", std::make_shared<ProcessControl>());
-    builder.set_startup_hook(make_startup_hook(std::string(values.extra_trust_anchor), probe.after_startup_hook));
+    if (probe.without_update_task) {
+        builder.set_startup_hook([](const shell::AppHandle&) -> std::expected<void, std::string> { return {}; });
+    } else {
+        builder.set_startup_hook(make_startup_hook(std::string(values.extra_trust_anchor), probe.after_startup_hook));
+    }
 
     std::optional<manifest::AppManifest> built;
     const auto thread_error = os::run_on_thread_with_stack(kManifestStackBytes, [&] {

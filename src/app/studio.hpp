@@ -14,6 +14,8 @@ struct StudioProbe {
     std::function<void(manifest::AppManifest&)> adjust_manifest;
     // Test builds only: told after the start-up hook has run, on the main thread.
     std::function<void(const shell::AppHandle&)> after_startup_hook;
+    // Benchmark builds only: a hook that starts no update task, to weigh what the task costs.
+    bool without_update_task = false;
 };
 
 // Builder, "updater", "process", hook, manifest on its own 8 MiB thread, run. Returns never:

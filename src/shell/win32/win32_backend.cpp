@@ -153,12 +153,13 @@ class Win32Backend final : public Backend {
 
         auto* raw = entry.get();
         windows_.push_back(std::move(entry));
-        start_web_view(*raw);
+        // Shown before the web view starts: its environment and controller arrive later anyway.
         if (spec.visible) {
             ShowWindow(hwnd, spec.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
-            UpdateWindow(hwnd);
             if (spec.focus) SetForegroundWindow(hwnd);
         }
+        start_web_view(*raw);
+        if (spec.visible) UpdateWindow(hwnd);
         return {};
     }
 

@@ -25,3 +25,13 @@ add_dependencies(studio_window_guitest studio_win_probe studio_win_bad_version s
 add_test(NAME studio.win32.window COMMAND "${VANTIL_WINE_GUI_RUN}" "${VANTIL_GUI_PREFIX}"
   "$<TARGET_FILE:studio_window_guitest>")
 set_tests_properties(studio.win32.window PROPERTIES RESOURCE_LOCK vantil_wine_gui TIMEOUT 600)
+
+# The start-to-window benchmark's programs (bench/window-wine.sh): a minimal Win32 window of
+# our own, the studio with and without its update task, and the timer that starts them.
+set(_bench_win "${PROJECT_SOURCE_DIR}/bench/win32")
+vantil_module(bench_minimal_window EXECUTABLE SOURCES "${_bench_win}/minimal_window.cpp")
+target_link_options(bench_minimal_window PRIVATE -mwindows)
+vantil_module(bench_window_timer EXECUTABLE SOURCES "${_bench_win}/window_timer.cpp")
+target_link_options(bench_window_timer PRIVATE -municode)
+vantil_add_studio(bench_studio ORIGIN "https://127.0.0.1:1/")
+vantil_add_studio(bench_studio_no_task ORIGIN "https://127.0.0.1:1/" MAIN "${_bench_win}/no_update_task_main.cpp")
