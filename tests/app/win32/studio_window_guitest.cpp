@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/program_run.hpp"
 #include "support/test_paths.hpp"
@@ -20,10 +21,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Quotes one argument so that CommandLineToArgvW in the child reads it back unchanged.
+std::wstring quote(const std::wstring& arg) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
 // One studio process, ended at the end of the test if it still runs.
 class Studio {
   public:
-    explicit Studio(const std::string& executable)
+    explicit Studio(const std::string& executable, const std::vector<std::wstring>& args = {})
         : out_path_(vantil::test::build("program-runs") /
                     ("studio-" + std::to_string(GetCurrentProcessId()) + ".out")) {
         std::filesystem::create_directories(out_path_.parent_path());
@@ -32,6 +50,7 @@ class Studio {
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         const std::wstring program = vantil::test::native_path(executable).wstring();
         std::wstring line = L"\"" + program + L"\"";
+        for (const auto& arg : args) line += L" " + quote(arg);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -218,6 +237,44 @@ TEST(StudioStartupWin32, FailuresBeforeTheLoopExitWith101AndOneLine) {
         EXPECT_EQ(run.exit_code, 101);
         EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
         EXPECT_EQ(std::ranges::count(run.err, '\n'), 1) << run.err;
+    }
+}
+
+TEST(StudioRestartWin32, RestartFromAWorkerThreadStartsTheSameCommandLineAgain) {
+    const auto dir = vantil::test::build("restart-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    SetEnvironmentVariableW(L"VANTIL_TEST_RESTART_DIR", dir.c_str());
+    // Arguments a console in another code page would garble, with quotes, spaces and an empty one.
+    Studio first(VANTIL_TEST_STUDIO_WIN_RESTART,
+                 {L"--flag", L"two words", L"\u00fcn\u00efc\u00f6d\u00e9 \u4e2d", L"say \"hi\"\\", L"", L"C:\\dir\\"});
+    SetEnvironmentVariableW(L"VANTIL_TEST_RESTART_DIR", nullptr);
+    ASSERT_TRUE(first.started());
+    // The worker's restart ends the first process's loop; the process then ends with 0.
+    EXPECT_EQ(first.exit_code(), 0u);
+    const auto second_run = dir / "run-1.txt";
+    for (int i = 0; i < 300 && !std::filesystem::exists(second_run); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(std::filesystem::exists(second_run));
+    HWND second = nullptr;
+    for (int i = 0; i < 300 && !(second = FindWindowW(L"VantilStudioWindow", nullptr)); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(second);
+    const std::string first_line = vantil::test::read_text(dir / "run-0.txt");
+    EXPECT_EQ(first_line.substr(first_line.find('\n') + 1),
+              "--flag\ntwo words\n\xc3\xbc"
+              "n\xc3\xaf"
+              "c\xc3\xb6"
+              "d\xc3\xa9 \xe4\xb8\xad\nsay \"hi\"\\\n\nC:\\dir\\\n");
+    EXPECT_EQ(vantil::test::read_text(second_run), first_line);
+    EXPECT_FALSE(std::filesystem::exists(dir / "run-2.txt"));
+
+    DWORD pid = 0;
+    GetWindowThreadProcessId(second, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    PostMessageW(second, WM_CLOSE, 0, 0);
+    if (process) {
+        EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+        CloseHandle(process);
     }
 }
 

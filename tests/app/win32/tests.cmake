@@ -9,6 +9,7 @@ set(VANTIL_GUI_PREFIX "${CMAKE_BINARY_DIR}/wineprefix-gui")
 set(VANTIL_WINE_GUI_RUN "${PROJECT_SOURCE_DIR}/tests/support/wine-gui-run")
 
 vantil_add_studio(studio_win_probe ORIGIN "https://127.0.0.1:1/" MAIN "${_win_app_tests}/window_probe_main.cpp")
+vantil_add_studio(studio_win_restart ORIGIN "https://127.0.0.1:1/" MAIN "${_win_app_tests}/restart_probe_main.cpp")
 vantil_add_studio(studio_win_bad_version ORIGIN "https://127.0.0.1:1/" VERSION "2.6")
 vantil_add_studio(studio_win_bad_origin ORIGIN "https://studio vantil.dev/")
 vantil_add_studio(studio_win_insecure ORIGIN "https://127.0.0.1:1/"
@@ -20,8 +21,9 @@ target_compile_definitions(studio_window_guitest PRIVATE
   VANTIL_TEST_STUDIO_WIN_PROBE="$<TARGET_FILE:studio_win_probe>"
   VANTIL_TEST_STUDIO_WIN_BAD_VERSION="$<TARGET_FILE:studio_win_bad_version>"
   VANTIL_TEST_STUDIO_WIN_BAD_ORIGIN="$<TARGET_FILE:studio_win_bad_origin>"
-  VANTIL_TEST_STUDIO_WIN_INSECURE="$<TARGET_FILE:studio_win_insecure>")
-add_dependencies(studio_window_guitest studio_win_probe studio_win_bad_version studio_win_bad_origin studio_win_insecure)
+  VANTIL_TEST_STUDIO_WIN_INSECURE="$<TARGET_FILE:studio_win_insecure>"
+  VANTIL_TEST_STUDIO_WIN_RESTART="$<TARGET_FILE:studio_win_restart>")
+add_dependencies(studio_window_guitest studio_win_restart studio_win_probe studio_win_bad_version studio_win_bad_origin studio_win_insecure)
 add_test(NAME studio.win32.window COMMAND "${VANTIL_WINE_GUI_RUN}" "${VANTIL_GUI_PREFIX}"
   "$<TARGET_FILE:studio_window_guitest>")
 set_tests_properties(studio.win32.window PROPERTIES RESOURCE_LOCK vantil_wine_gui TIMEOUT 600)
