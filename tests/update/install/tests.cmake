@@ -12,3 +12,12 @@ if(TARGET installer_launch_win32_test)
   target_compile_definitions(installer_launch_win32_test PRIVATE
     VANTIL_INSTALL_LAUNCH_CHILD="$<TARGET_FILE:install_launch_child>")
 endif()
+
+# The failed-write case again, in a process that may write only 16 KiB per file.
+if(TARGET package_preparation_win32_test)
+  add_test(NAME PreparePackageWindows.FailedWriteRemovesTheFileAndTheDirectory.file_size_limit
+    COMMAND "${CMAKE_CURRENT_LIST_DIR}/run-with-file-size-limit" 16 "${CMAKE_BINARY_DIR}/wineprefix"
+            "$<TARGET_FILE:package_preparation_win32_test>" "--gtest_filter=PreparePackageWindows.*")
+  set_tests_properties(PreparePackageWindows.FailedWriteRemovesTheFileAndTheDirectory.file_size_limit PROPERTIES
+    FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|\\[  FAILED  \\]" TIMEOUT 120)
+endif()
