@@ -36,12 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (!signature) return 0;
+    // The comment line ends in CR LF: the reader drops one CR before the LF, so a comment that
+    // itself ends in CR survives.
     std::vector<unsigned char> record = {'E', static_cast<unsigned char>(signature->prehashed ? 'D' : 'd')};
     record.insert(record.end(), signature->key_id.begin(), signature->key_id.end());
     record.insert(record.end(), signature->signature.begin(), signature->signature.end());
     const std::string rewritten = "untrusted comment: rewritten\n" + update::base64_encode(record) + "\n" +
                                   std::string(update::MinisignSignature::kTrustedCommentPrefix) +
-                                  signature->trusted_comment + "\n" +
+                                  signature->trusted_comment + "\r\n" +
                                   update::base64_encode(signature->global_signature) + "\n";
     const auto again = update::MinisignSignature::parse(rewritten);
     fuzz::require(again && same(*again, *signature), "an accepted signature written out again reads back", rewritten);
