@@ -293,6 +293,15 @@ TEST(HttpsClient, TimeOutThatRoundsToZeroStillLimits) {
     EXPECT_NE(got.head.error().find("imeout"), std::string::npos) << got.head.error();
 }
 
+TEST(HttpsClient, TimeOutBeyondWhatALongHoldsIsStillATimeOut) {
+    // 30 days in milliseconds does not fit the 32-bit long libcurl takes on Windows.
+    ClientOptions options;
+    options.timeout = std::chrono::hours(24 * 30);
+    const auto got = fetch(https_url("/status/200"), options);
+    ASSERT_TRUE(got.head) << got.head.error();
+    EXPECT_EQ(got.head->status, 200);
+}
+
 TEST(HttpsClient, BodyLimitRefusesAnnouncedAndStreamedExcess) {
     ClientOptions options;
     options.body_limit = BodyLimit{100 * 1024, "test reply"};

@@ -85,6 +85,12 @@ TEST(ReadReleaseDocument, Rejections) {
         EXPECT_EQ(m.error().kind, ErrorKind::ReleaseDocument);
         EXPECT_EQ(m.error().message, message);
     }
+    // A package URL longer than any server takes is refused when the document is read.
+    const auto long_url =
+        read(R"({"version": "2.7.0", "url": "https://x/)" + std::string(1 << 20, 'a') + R"(", "signature": "s"})");
+    ASSERT_FALSE(long_url);
+    EXPECT_EQ(long_url.error().kind, ErrorKind::ReleaseDocument);
+    EXPECT_EQ(long_url.error().message, "URL too long: 1048586 bytes (the limit is 16384)");
     // Only the kind is fixed for these.
     for (const char* text :
          {R"([1])", R"("2.7.0")", R"({"version": 2, "url": "https://x/a", "signature": "s"})",
