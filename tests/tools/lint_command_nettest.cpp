@@ -163,6 +163,8 @@ TEST(LintCommand, FeedAnswersAndUsage) {
         {https_url("/status/404"), "Http"},
         {https_url("/body/" + vantil::test::b64url("<html></html>")), "Http"},
         {served({{"version", "2.7.0"}}), "ReleaseDocument"},
+        // A feed that never ends is cut at the program's limit.
+        {https_url("/endless"), "Http"},
         {vantil::test::build("tool-tests/no-such-feed.json").string(), "Io"},
     };
     for (const auto& e : errors) {

@@ -26,6 +26,7 @@
 #include "update/signature/minisign_public_key.hpp"
 #include "update/signature/minisign_signature.hpp"
 #include "update/signature/signed_version.hpp"
+#include "update/transfer_limits.hpp"
 
 namespace vantil::tool {
 namespace {
@@ -50,7 +51,8 @@ struct Source {
 };
 
 std::expected<Source, std::string> fetch(const std::string& url, const update::RequestOptions& request) {
-    const auto options = update::https_client_options(request);
+    auto options = update::https_client_options(request);
+    options.body_limit = net::BodyLimit{update::kMaxFeedReplyBytes, "feed reply"};
     auto client = net::HttpsClient::create(options);
     if (!client) return std::unexpected(client.error());
     std::string body;
