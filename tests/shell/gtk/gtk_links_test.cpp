@@ -145,4 +145,44 @@ TEST_F(Links, OwnAndFeaturedPopupsOpenASecondaryWindowWithoutBridgeThatClosesWit
     });
 }
 
+// The menu as the web view would offer it for a link, after the window has had its say.
+std::vector<WebKitContextMenuAction> offered_for_link(WebKitWebView* view, const std::string& link) {
+    auto* menu = webkit_context_menu_new();
+    for (const auto action :
+         {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+          WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}) {
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(action));
+    }
+    auto* hit =
+        WEBKIT_HIT_TEST_RESULT(g_object_new(WEBKIT_TYPE_HIT_TEST_RESULT, "context", WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK,
+                                            "link-uri", link.c_str(), nullptr));
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(view, "context-menu", menu, event, hit, &handled);
+    std::vector<WebKitContextMenuAction> actions;
+    for (GList* i = webkit_context_menu_get_items(menu); i; i = i->next)
+        actions.push_back(webkit_context_menu_item_get_stock_action(static_cast<WebKitContextMenuItem*>(i->data)));
+    gdk_event_free(event);
+    g_object_unref(hit);
+    g_object_unref(menu);
+    return actions;
+}
+
+TEST_F(Links, TheContextMenuOffersOnlyWhatTheRuleAllows) {
+    run([&](const shell::AppHandle&, WebKitWebView* view) {
+        using A = std::vector<WebKitContextMenuAction>;
+        const A all = {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+                       WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+                       WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD};
+        EXPECT_EQ(offered_for_link(view, hosted.url("/second.html")), all);
+        EXPECT_EQ(offered_for_link(view, foreign.url("/page.html")), all);
+        EXPECT_EQ(offered_for_link(view, "mailto:team@vantil-cloud.dev"),
+                  (A{WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+                     WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}));
+        for (const char* refused : {"file:///etc/passwd", "vscode://file/etc/passwd"})
+            EXPECT_EQ(offered_for_link(view, refused), A{WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}) << refused;
+        EXPECT_TRUE(recording.opened.empty());
+    });
+}
+
 }  // namespace
