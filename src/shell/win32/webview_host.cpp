@@ -40,8 +40,9 @@ struct State {
         completed_token{};
     bool resource_added = false, message_added = false, failed_added = false, starting_added = false,
          new_window_added = false, completed_added = false;
-    std::wstring current_uri;        // the last top-level navigation let through
-    bool own_document_next = false;  // the next navigation shows our document
+    std::wstring current_uri;          // the last top-level navigation let through
+    bool own_document_next = false;    // the next navigation shows our document
+    bool own_completion_next = false;  // and the next completion is its
     RECT bounds{};
     bool visible = true;
     bool closed = false;
@@ -190,7 +191,10 @@ HRESULT set_up_view(const StatePtr& state) {
                 if (FAILED(args->get_Uri(&uri))) return S_OK;
                 const std::wstring text = take(uri);
                 // Our own document is no navigation of the page's.
-                if (std::exchange(state->own_document_next, false)) return S_OK;
+                if (std::exchange(state->own_document_next, false)) {
+                    state->own_completion_next = true;
+                    return S_OK;
+                }
                 args->get_IsUserInitiated(&user);
                 if (!state->callbacks.navigation_starting(text, user != FALSE)) {
                     args->put_Cancel(TRUE);
@@ -228,6 +232,8 @@ HRESULT set_up_view(const StatePtr& state) {
                 if (!state || state->closed || !args) return S_OK;
                 BOOL success = TRUE;
                 int status = 0;
+                // Our own document loading is neither a success nor a failure of the page's.
+                if (std::exchange(state->own_completion_next, false)) return S_OK;
                 if (FAILED(args->get_IsSuccess(&success))) return S_OK;
                 if (!success) args->get_WebErrorStatus(&status);
                 state->callbacks.navigation_completed(state->current_uri, success != FALSE, status);

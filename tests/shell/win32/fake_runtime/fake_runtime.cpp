@@ -374,9 +374,13 @@ class FakeWebView final : public Object<ICoreWebView2> {
         ComPtr<FakeNavigationArgs> args(new FakeNavigationArgs(L"about:blank", FALSE));
         starting.raise(static_cast<ICoreWebView2*>(this),
                        static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
-        if (!args->cancel) state().pages.emplace_back(html);
+        if (args->cancel) return S_OK;
+        state().pages.emplace_back(html);
+        // The runtime reports the document loaded, as any navigation.
+        raise_completed(TRUE, 0);
         return S_OK;
     }
+    void raise_completed(BOOL success, int status);
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
                                                      EventRegistrationToken* t) override {
         return starting.add(h, t);
@@ -593,6 +597,12 @@ std::size_t copy_out(const std::wstring& text, wchar_t* out, int capacity) {
 
 }  // namespace
 
+void FakeWebView::raise_completed(BOOL success, int status) {
+    ComPtr<FakeCompletedArgs> args(new FakeCompletedArgs(success, status));
+    completed.raise(static_cast<ICoreWebView2*>(this),
+                    static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
+}
+
 extern "C" {
 
 __declspec(dllexport) HRESULT STDMETHODCALLTYPE
@@ -721,9 +731,7 @@ __declspec(dllexport) int fake_runtime_new_window_sized(const wchar_t* uri, int 
 
 __declspec(dllexport) int fake_runtime_navigation_completed(int success, int web_error_status) {
     if (!g_view) return -2;
-    ComPtr<FakeCompletedArgs> args(new FakeCompletedArgs(success ? TRUE : FALSE, web_error_status));
-    g_view->completed.raise(static_cast<ICoreWebView2*>(g_view),
-                            static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
+    g_view->raise_completed(success ? TRUE : FALSE, web_error_status);
     return 0;
 }
 
