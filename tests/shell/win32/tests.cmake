@@ -27,3 +27,20 @@ add_dependencies(webview_host_guitest fake_webview2_runtime)
 add_test(NAME shell.win32.webview_host COMMAND "${PROJECT_SOURCE_DIR}/tests/support/wine-gui-run"
   "${CMAKE_BINARY_DIR}/wineprefix-gui" "$<TARGET_FILE:webview_host_guitest>")
 set_tests_properties(shell.win32.webview_host PROPERTIES RESOURCE_LOCK vantil_wine_gui TIMEOUT 600)
+
+# The loader-DLL path: the same fake named WebView2Loader.dll beside a copy of the test program,
+# which runs only the loader's test there (no runtime is registered for it).
+set(_loader_dir "${CMAKE_BINARY_DIR}/tests/loader-path")
+add_library(fake_webview2_loader SHARED "${_shell_win_tests}/fake_runtime/fake_runtime.cpp")
+set_target_properties(fake_webview2_loader PROPERTIES
+  PREFIX "" OUTPUT_NAME WebView2Loader RUNTIME_OUTPUT_DIRECTORY "${_loader_dir}")
+target_include_directories(fake_webview2_loader PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}")
+target_compile_options(fake_webview2_loader PRIVATE ${VANTIL_WARNINGS})
+target_link_libraries(fake_webview2_loader PRIVATE ole32 user32)
+add_custom_command(TARGET webview_host_guitest POST_BUILD
+  COMMAND "${CMAKE_COMMAND}" -E copy_if_different "$<TARGET_FILE:webview_host_guitest>" "${_loader_dir}/"
+  VERBATIM)
+add_dependencies(webview_host_guitest fake_webview2_loader)
+add_test(NAME shell.win32.webview_loader_path COMMAND "${PROJECT_SOURCE_DIR}/tests/support/wine-gui-run"
+  "${CMAKE_BINARY_DIR}/wineprefix-gui" "${_loader_dir}/webview_host_guitest.exe" "--gtest_filter=WebViewLoaderPath.*")
+set_tests_properties(shell.win32.webview_loader_path PROPERTIES RESOURCE_LOCK vantil_wine_gui TIMEOUT 600)

@@ -116,11 +116,11 @@ TEST(WebView2Discovery, VersionsAreFourNumbers) {
         bool ok;
         RuntimeVersion version;
     };
-    for (const auto& c : {Case{L"131.0.2903.146", true, {131, 0, 2903, 146}}, Case{L"86.0.616.0", true, {86, 0, 616, 0}},
-                          Case{L"131.0.2903", false, {}}, Case{L"131.0.2903.146.1", false, {}},
-                          Case{L"131..2903.146", false, {}}, Case{L"131.0.2903.x", false, {}},
-                          Case{L"", false, {}}, Case{L"1.2.3.4 ", false, {}},
-                          Case{L"99999999999.0.0.0", false, {}}}) {
+    for (const auto& c :
+         {Case{L"131.0.2903.146", true, {131, 0, 2903, 146}}, Case{L"86.0.616.0", true, {86, 0, 616, 0}},
+          Case{L"131.0.2903", false, {}}, Case{L"131.0.2903.146.1", false, {}}, Case{L"131..2903.146", false, {}},
+          Case{L"131.0.2903.x", false, {}}, Case{L"", false, {}}, Case{L"1.2.3.4 ", false, {}},
+          Case{L"99999999999.0.0.0", false, {}}}) {
         const auto parsed = parse_runtime_version(c.text);
         ASSERT_EQ(parsed.has_value(), c.ok) << std::string(c.text, c.text + wcslen(c.text));
         if (c.ok) {
@@ -170,7 +170,8 @@ TEST(WebView2Discovery, FindsTheFirstUsableChannelInTheRegistry) {
         const auto found = find_installed_runtime();
         ASSERT_TRUE(found);
         EXPECT_EQ(found->version_folder, L"C:\\rt\\Canary\\Application\\132.0.1.2");
-        EXPECT_EQ(found->client_dll, L"C:\\rt\\Canary\\Application\\132.0.1.2\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+        EXPECT_EQ(found->client_dll,
+                  L"C:\\rt\\Canary\\Application\\132.0.1.2\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
         EXPECT_EQ(found->version, (RuntimeVersion{132, 0, 1, 2}));
     }
     {

@@ -67,9 +67,9 @@ struct Fake {
     FakeRuntimeProcessFailed process_failed = nullptr;
 
     // Loads the DLL itself when the shell has not yet, so that failures can be set up first.
-    static Fake load() {
+    static Fake load() { return from(LoadLibraryW(test::native_path(VANTIL_TEST_FAKE_RUNTIME_DLL).c_str())); }
+    static Fake from(HMODULE dll) {
         Fake f;
-        HMODULE dll = LoadLibraryW(test::native_path(VANTIL_TEST_FAKE_RUNTIME_DLL).c_str());
         if (!dll) return f;
         const auto get = [&](auto& fn, const char* name) {
             fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
@@ -432,5 +432,25 @@ INSTANTIATE_TEST_SUITE_P(Stages, WebViewHostFailure,
                                                        L"could not create the web view", L"0x80004005"},
                                            FailureCase{"runtime_exits", 0, S_OK, L"has stopped", L"0x8007042B"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Run from a folder that holds WebView2Loader.dll beside the executable (ctest runs a copy of
+// this program so), and with no runtime registered: the environment comes through the loader.
+TEST(WebViewLoaderPath, LoaderBesideTheExecutableComesFirst) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring loader(path);
+    loader = loader.substr(0, loader.find_last_of(L'\\')) + L"\\WebView2Loader.dll";
+    if (GetFileAttributesW(loader.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no loader beside this copy";
+    const int code = run_shell([&](const shell::AppHandle&) {
+        const Fake fake = Fake::from(GetModuleHandleW(L"WebView2Loader.dll"));
+        ASSERT_TRUE(fake.complete()) << "the shell did not load the loader beside it";
+        ASSERT_TRUE(pump_until([&] { return fake.status().navigations > 0; }));
+        EXPECT_EQ(fake.status().loader_calls, 1);
+        EXPECT_EQ(fake.text(kFakeTextNavigation), L"https://127.0.0.1:1/");
+        EXPECT_FALSE(GetModuleHandleW(L"EmbeddedBrowserWebView.dll"));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Fake::from(GetModuleHandleW(L"WebView2Loader.dll")).status().live_objects, 0);
+}
 
 }  // namespace

@@ -41,6 +41,7 @@ struct FakeState {
     int visible = -1;
     int parent_moves = 0;
     int reloads = 0;
+    int loader_calls = 0;
     HRESULT fail_environment = S_OK;
     HRESULT fail_controller = S_OK;
     HRESULT fail_call = S_OK;
@@ -625,6 +626,16 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     return S_OK;
 }
 
+// The loader DLL's export, for the copy of this DLL that stands in for the loader beside an
+// executable: it ends in the same environment.
+__declspec(dllexport) HRESULT STDMETHODCALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_folder, PCWSTR user_data_folder, IUnknown* options,
+                                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    if (browser_folder) return E_INVALIDARG;
+    ++state().loader_calls;
+    return CreateWebViewEnvironmentWithOptionsInternal(true, 0, user_data_folder, options, handler);
+}
+
 __declspec(dllexport) void fake_runtime_fail(int stage, HRESULT code) {
     if (stage == kFakeFailEnvironment) state().fail_environment = code;
     if (stage == kFakeFailController) state().fail_controller = code;
@@ -649,6 +660,7 @@ __declspec(dllexport) void fake_runtime_status(FakeRuntimeStatus* out) {
     out->parent_moves = s.parent_moves;
     out->reloads = s.reloads;
     out->pending = static_cast<int>(s.timers.size());
+    out->loader_calls = s.loader_calls;
 }
 
 __declspec(dllexport) std::size_t fake_runtime_text(int which, int index, wchar_t* out, int capacity) {

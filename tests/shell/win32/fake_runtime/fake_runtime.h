@@ -1,6 +1,7 @@
 #pragma once
 // What a test can ask of the fake WebView2 runtime (fake_runtime.cpp). The test finds these
-// exports in the loaded client DLL with GetProcAddress.
+// exports in the loaded client DLL (or the loader DLL, the same fake under the loader's name)
+// with GetProcAddress.
 
 #include <windows.h>
 
@@ -31,7 +32,8 @@ struct FakeRuntimeStatus {
     RECT bounds;
     int parent_moves;
     int reloads;
-    int pending;  // asynchronous results not yet delivered
+    int pending;       // asynchronous results not yet delivered
+    int loader_calls;  // environments asked for through the loader DLL's export
 };
 
 // Function types of the exports, for GetProcAddress.
