@@ -137,6 +137,11 @@ std::expected<PathComponents, WalkError> DestinationWalk::resolve(PathComponents
             push(std::move(component), known);
             continue;
         }
+        // Windows could take it as the short alias of a name made earlier, or not, depending on
+        // the volume: refused alike everywhere.
+        if (create && known == nullptr && parent != nullptr && parent->aliases_a_child(component)) {
+            return walk_fail(WalkFailure::Folds, component);
+        }
         push(std::move(component), nullptr);
         const std::filesystem::path here(path);
         const auto type = known != nullptr && known->kind == MadeKind::File ? fs::EntryType::File : fs::entry_type(here);

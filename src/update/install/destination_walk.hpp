@@ -26,13 +26,14 @@ enum class WalkFailure {
     DotDotAfterMissing,  // ".." after a component that does not exist yet (it could become a link)
     TooDeep,             // more than kMaxLinksFollowed links
     InvalidComponent,    // a component Windows cannot hold
+    Folds,               // a new directory shaped like the short alias of a name made earlier
     NotDirectory,        // a file stands where a directory is needed
     Io,
 };
 
 struct WalkError {
     WalkFailure failure;
-    std::string component;  // for InvalidComponent
+    std::string component;  // for InvalidComponent and Folds
     std::error_code io;     // for Io and NotDirectory
 };
 

@@ -50,6 +50,9 @@ std::unexpected<UpdateError> path_walk_failure(const WalkError& error) {
             return invalid("Extraction followed a symlink too deep");
         case WalkFailure::InvalidComponent:
             return invalid("Path component is invalid or reserved on Windows: " + error.component);
+        case WalkFailure::Folds:
+            return invalid("Entry would overwrite an earlier entry that Windows takes as the same name: " +
+                           error.component);
         case WalkFailure::NotDirectory:
         case WalkFailure::Io:
             break;
@@ -65,6 +68,7 @@ std::unexpected<UpdateError> link_target_failure(const WalkError& error) {
         case WalkFailure::DotDotAfterMissing:
             return invalid("Symlink target escapes the destination directory");
         case WalkFailure::InvalidComponent:
+        case WalkFailure::Folds:  // only new directories are checked for it
             return invalid("Invalid symlink target path");
         case WalkFailure::TooDeep:
             return invalid("Extraction followed a symlink too deep");

@@ -100,6 +100,8 @@ TEST(ZipExtraction, HostileArchivesAreRefusedWithoutWritingOutside) {
         {"fold-case-in-dir.zip", kFolds + std::string("A.TXT")},
         {"fold-short-name.zip", kFolds + std::string("SETUPI~1.EXE")},
         {"fold-short-name-hashed.zip", kFolds + std::string("SE1A2B~5.EXE")},
+        {"fold-short-name-dir.zip", kFolds + std::string("LONGFO~1")},
+        {"fold-short-name-file-dir.zip", kFolds + std::string("SETUPI~1")},
     };
     for (const auto& c : cases) {
         vantil::test::ScopedTempRoot temp;
