@@ -292,7 +292,14 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
     } else if (const auto from_environment = environment_proxy(target->scheme)) {
         proxy_used_ = {ProxyUse::Source::Environment, excerpt(redact_url(*from_environment))};
     } else if (const auto system = read_system_proxy_settings()) {
-        if (auto picked = pick_system_proxy(*system, target->scheme, target->host)) {
+        auto automatic = auto_proxy_for(*system, target->text);
+        std::optional<std::string> picked;
+        if (automatic.decided) {
+            picked = std::move(automatic.proxy);
+        } else if (!system->servers.empty()) {
+            picked = pick_system_proxy(*system, target->scheme, target->host);
+        }
+        if (picked) {
             proxy = std::move(*picked);
             proxy_used_ = {ProxyUse::Source::System, excerpt(redact_url(proxy))};
             set(CURLOPT_PROXY, proxy.c_str());

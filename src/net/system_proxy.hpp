@@ -1,6 +1,7 @@
 #pragma once
 // The proxy of the user's own system settings, for requests that name no proxy. Windows keeps it
-// in the user's Internet settings (a server list and a bypass list), which libcurl does not read;
+// in the user's Internet settings (a configuration script, or a server list and a bypass list),
+// which libcurl does not read;
 // elsewhere the environment's proxy variables are the system's settings and libcurl reads those.
 
 #include <optional>
@@ -9,17 +10,29 @@
 
 namespace vantil::net {
 
-// The manual proxy settings as the system stores them.
+// The proxy settings as the system stores them.
 struct SystemProxySettings {
     // "host:port", or per scheme "http=host:port;https=host:port;socks=host:port".
     std::string servers;
     // Entries separated by ";" (or white space): host names with "*" wildcards, and "<local>" for
     // every host name without a dot.
     std::string bypass;
+    // Automatic configuration: a script's URL, or finding one on the network (WPAD).
+    std::string auto_config_url{};
+    bool auto_detect = false;
 };
 
-// The user's settings when a manual proxy is switched on; none otherwise (and off Windows).
+// The user's settings when a manual proxy or automatic configuration is switched on; none
+// otherwise (and off Windows).
 [[nodiscard]] std::optional<SystemProxySettings> read_system_proxy_settings();
+
+// What automatic configuration decides for one URL: nothing (not configured, or the script could
+// not be found or run; the manual settings then apply), direct, or a proxy URL.
+struct AutoProxy {
+    bool decided = false;
+    std::optional<std::string> proxy{};
+};
+[[nodiscard]] AutoProxy auto_proxy_for(const SystemProxySettings& settings, const std::string& url);
 
 // The proxy URL ("http://host:port", "socks4://host:port") for a request of this scheme to this
 // host, or none when the request goes direct (no server for the scheme, or the host is bypassed).

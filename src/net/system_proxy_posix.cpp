@@ -7,4 +7,8 @@ std::optional<SystemProxySettings> read_system_proxy_settings() {
     return std::nullopt;
 }
 
+AutoProxy auto_proxy_for(const SystemProxySettings&, const std::string&) {
+    return {};
+}
+
 }  // namespace vantil::net

@@ -18,6 +18,30 @@ struct IeProxyConfig {
     }
 };
 
+struct ProxyInfo {
+    WINHTTP_PROXY_INFO value{};
+    ProxyInfo() = default;
+    ProxyInfo(const ProxyInfo&) = delete;
+    ProxyInfo& operator=(const ProxyInfo&) = delete;
+    ~ProxyInfo() {
+        for (LPWSTR text : {value.lpszProxy, value.lpszProxyBypass})
+            if (text != nullptr) GlobalFree(text);
+    }
+};
+
+struct Session {
+    HINTERNET handle = nullptr;
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() {
+        if (handle != nullptr) WinHttpCloseHandle(handle);
+    }
+};
+
+// Finding and fetching the configuration script must not hold the update task for long.
+constexpr int kScriptTimeoutMs = 10000;
+
 std::string utf8(const wchar_t* text) {
     if (text == nullptr || text[0] == L'\0') return {};
     const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -28,16 +52,58 @@ std::string utf8(const wchar_t* text) {
     return out;
 }
 
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
 }  // namespace
 
-// The user's Internet settings as WinHTTP reports them. Automatic detection and configuration
-// scripts are not run: only the manual proxy and its bypass list are used.
+// The user's Internet settings as WinHTTP reports them.
 std::optional<SystemProxySettings> read_system_proxy_settings() {
     IeProxyConfig config;
     if (!WinHttpGetIEProxyConfigForCurrentUser(&config.value)) return std::nullopt;
-    SystemProxySettings out{utf8(config.value.lpszProxy), utf8(config.value.lpszProxyBypass)};
-    if (out.servers.empty()) return std::nullopt;
+    SystemProxySettings out{utf8(config.value.lpszProxy), utf8(config.value.lpszProxyBypass),
+                            utf8(config.value.lpszAutoConfigUrl), config.value.fAutoDetect != FALSE};
+    if (out.servers.empty() && out.auto_config_url.empty() && !out.auto_detect) return std::nullopt;
     return out;
+}
+
+// The configuration script decides as the system's own clients let it: a script URL first, else
+// one found on the network. The first proxy of the script's answer is taken.
+AutoProxy auto_proxy_for(const SystemProxySettings& settings, const std::string& url) {
+    if (settings.auto_config_url.empty() && !settings.auto_detect) return {};
+    Session session;
+    session.handle =
+        WinHttpOpen(L"vantil-updater", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session.handle == nullptr) return {};
+    WinHttpSetTimeouts(session.handle, kScriptTimeoutMs, kScriptTimeoutMs, kScriptTimeoutMs, kScriptTimeoutMs);
+
+    const std::wstring script = wide(settings.auto_config_url);
+    WINHTTP_AUTOPROXY_OPTIONS options{};
+    if (!script.empty()) {
+        options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+        options.lpszAutoConfigUrl = script.c_str();
+    } else {
+        options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
+        options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+    }
+    options.fAutoLogonIfChallenged = TRUE;
+    ProxyInfo info;
+    const std::wstring target = wide(url);
+    if (target.empty() || !WinHttpGetProxyForUrl(session.handle, target.c_str(), &options, &info.value)) return {};
+    if (info.value.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || info.value.lpszProxy == nullptr)
+        return {true, std::nullopt};
+    const std::string list = utf8(info.value.lpszProxy);
+    const auto start = list.find_first_not_of("; \t");
+    if (start == std::string::npos) return {true, std::nullopt};
+    const auto end = std::min(list.find_first_of("; \t", start), list.size());
+    const std::string first = list.substr(start, end - start);
+    return {true, first.find("://") == std::string::npos ? "http://" + first : first};
 }
 
 }  // namespace vantil::net

@@ -23,10 +23,12 @@ constexpr const wchar_t* kConnections = L"Software\\Microsoft\\Windows\\CurrentV
 constexpr const wchar_t* kValue = L"DefaultConnectionSettings";
 constexpr DWORD kDirect = 0x1;
 constexpr DWORD kManualProxy = 0x2;
+constexpr DWORD kConfigScript = 0x4;
 
 // The binary record the settings dialog keeps: a header, then the server list, the bypass list
 // and the configuration-script URL, each as a length and its bytes.
-std::vector<BYTE> connection_settings(DWORD flags, const std::string& servers, const std::string& bypass) {
+std::vector<BYTE> connection_settings(DWORD flags, const std::string& servers, const std::string& bypass,
+                                      const std::string& script) {
     std::vector<BYTE> out;
     const auto put_dword = [&](DWORD value) {
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(value >> (8 * i)));
@@ -40,7 +42,7 @@ std::vector<BYTE> connection_settings(DWORD flags, const std::string& servers, c
     put_dword(flags);
     put_text(servers);
     put_text(bypass);
-    put_text("");
+    put_text(script);
     out.resize(out.size() + 32, 0);
     return out;
 }
@@ -69,8 +71,8 @@ class ScopedInternetSettings {
         RegCloseKey(key_);
     }
 
-    void write(DWORD flags, const std::string& servers, const std::string& bypass) {
-        const auto record = connection_settings(flags, servers, bypass);
+    void write(DWORD flags, const std::string& servers, const std::string& bypass, const std::string& script = {}) {
+        const auto record = connection_settings(flags, servers, bypass, script);
         ASSERT_EQ(RegSetValueExW(key_, kValue, 0, REG_BINARY, record.data(), static_cast<DWORD>(record.size())),
                   ERROR_SUCCESS);
     }
@@ -102,7 +104,7 @@ Fetched fetch(const std::string& url, ClientOptions options = {}) {
     return {std::move(head), client->proxy_used()};
 }
 
-TEST(SystemProxy, ManualProxyOfTheInternetSettingsCarriesRequestsNotBypassed) {
+void manual_proxy_carries_requests_not_bypassed() {
     for (const char* name : {"https_proxy=", "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY="}) _putenv(name);
     ScopedInternetSettings settings;
     // Other tests in this prefix may run meanwhile: their loopback hosts stay on the bypass list.
@@ -138,12 +140,59 @@ TEST(SystemProxy, ManualProxyOfTheInternetSettingsCarriesRequestsNotBypassed) {
     EXPECT_FALSE(fetch(proxied_url()).head);
 }
 
-TEST(SystemProxy, SwitchedOffOrAbsentManualProxyIsNoProxy) {
+void configuration_script_decides_per_url() {
+    for (const char* name : {"https_proxy=", "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY="}) _putenv(name);
+    const std::string pac =
+        "function FindProxyForURL(url, host) {\n"
+        "  if (host == \"feed.proxy.test\") return \"PROXY " +
+        proxy_address() + "\";\n  return \"DIRECT\";\n}\n";
+    const std::string script = "http://127.0.0.1:" + std::to_string(test::feed_server().plain) + "/body/" +
+                               test::b64url(pac) + "?type=application/x-ns-proxy-autoconfig";
+    ScopedInternetSettings settings;
+    // The script wins over a manual proxy nobody answers on.
+    settings.write(kConfigScript | kManualProxy, "127.0.0.1:1", "localhost;127.0.0.1", script);
+    const auto read = read_system_proxy_settings();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->auto_config_url, script);
+
+    const auto proxied = fetch(proxied_url());
+    ASSERT_TRUE(proxied.head) << proxied.head.error();
+    EXPECT_EQ(proxied.proxy.source, ProxyUse::Source::System);
+    EXPECT_EQ(proxied.proxy.url, "http://" + proxy_address());
+    const auto direct = fetch(test::https_url("/status/200"));
+    ASSERT_TRUE(direct.head) << direct.head.error();
+    EXPECT_EQ(direct.proxy.source, ProxyUse::Source::None);
+
+    // A script that cannot be fetched leaves the manual settings in charge.
+    settings.write(kConfigScript | kManualProxy, proxy_address(), "localhost;127.0.0.1",
+                   "http://127.0.0.1:" + std::to_string(test::feed_server().plain) + "/status/404");
+    const auto fallback = fetch(proxied_url());
+    ASSERT_TRUE(fallback.head) << fallback.head.error();
+    EXPECT_EQ(fallback.proxy.url, "http://" + proxy_address());
+}
+
+void switched_off_or_absent_settings_are_no_proxy() {
     ScopedInternetSettings settings;
     settings.write(kDirect, proxy_address(), "");
     EXPECT_FALSE(read_system_proxy_settings());
     settings.write(kDirect | kManualProxy, "", "");
     EXPECT_FALSE(read_system_proxy_settings());
+}
+
+// One test, so that no two parts write the prefix's settings at once.
+TEST(SystemProxy, InternetSettingsOfTheUser) {
+    {
+        SCOPED_TRACE("manual proxy");
+        manual_proxy_carries_requests_not_bypassed();
+    }
+    {
+        SCOPED_TRACE("configuration script");
+        configuration_script_decides_per_url();
+    }
+    {
+        SCOPED_TRACE("switched off");
+        switched_off_or_absent_settings_are_no_proxy();
+    }
 }
 
 }  // namespace
