@@ -205,6 +205,31 @@ TEST(CloseWindow, APageWithUnsavedWorkIsAskedFirst) {
     });
 }
 
+TEST(CloseWindow, APageWhoseProcessIsGoneDoesNotHoldTheWindow) {
+    test::WebServer hosted;
+    hosted.put("index.html",
+               "<!doctype html><title>editor</title><script>"
+               "addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'x'; });"
+               "</script>");
+    hosted.start();
+    test::RecordingOptions recording;
+    test::run_app(test::manifest_for(hosted.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+        auto* view = shell::gtk::web_view_of(app, "main");
+        ASSERT_TRUE(test::wait_until(
+            [&] { return !webkit_web_view_is_loading(view) && test::view_uri(view) == hosted.url("/index.html"); }));
+        bool terminated = false;
+        g_signal_connect(view, "web-process-terminated",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer d) {
+                             *static_cast<bool*>(d) = true;
+                         }),
+                         &terminated);
+        webkit_web_view_terminate_web_process(view);
+        ASSERT_TRUE(test::wait_until([&] { return terminated; }));
+        close_window(shell::gtk::window_of(app, "main"));
+        EXPECT_TRUE(test::wait_until([&] { return app.window_count() == 0; }, 5));
+    });
+}
+
 GtkWidget* find_prompt() {
     GList* windows = gtk_window_list_toplevels();
     GtkWidget* found = nullptr;
