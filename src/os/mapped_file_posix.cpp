@@ -15,7 +15,6 @@ std::error_code last_error() {
     return {errno, std::system_category()};
 }
 
-
 }  // namespace
 
 std::expected<MappedFile, std::error_code> MappedFile::open(const std::filesystem::path& path) {

@@ -24,8 +24,8 @@ std::expected<MappedFile, std::error_code> MappedFile::open(const std::filesyste
     if (!file) return std::unexpected(file.error());
     if (file->size() == 0) return MappedFile(nullptr, 0);
     // The view stays valid after both handles are closed.
-    Handle mapping{::CreateFileMappingW(reinterpret_cast<HANDLE>(file->native_handle()), nullptr, PAGE_READONLY, 0, 0,
-                                        nullptr)};
+    Handle mapping{
+        ::CreateFileMappingW(reinterpret_cast<HANDLE>(file->native_handle()), nullptr, PAGE_READONLY, 0, 0, nullptr)};
     if (mapping.h == nullptr) return std::unexpected(last_error());
     void* data = ::MapViewOfFile(mapping.h, FILE_MAP_READ, 0, 0, 0);
     if (data == nullptr) return std::unexpected(last_error());

@@ -65,7 +65,8 @@ std::expected<RegularFile, std::error_code> RegularFile::open(const std::filesys
     if (::GetFileType(h) != FILE_TYPE_DISK) return std::unexpected(make_error_code(FileError::NotRegular));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info)) return std::unexpected(last_error());
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::unexpected(make_error_code(FileError::Folder));
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return std::unexpected(make_error_code(FileError::Folder));
     file.size_ = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     return file;
 }

@@ -144,7 +144,8 @@ std::expected<PathComponents, WalkError> DestinationWalk::resolve(PathComponents
         }
         push(std::move(component), nullptr);
         const std::filesystem::path here(path);
-        const auto type = known != nullptr && known->kind == MadeKind::File ? fs::EntryType::File : fs::entry_type(here);
+        const auto type =
+            known != nullptr && known->kind == MadeKind::File ? fs::EntryType::File : fs::entry_type(here);
         if (!type) return walk_fail(WalkFailure::Io, {}, type.error());
         switch (*type) {
             case fs::EntryType::Missing:

@@ -39,9 +39,9 @@ struct WalkError {
 
 // Where a new file or link of an entry lands among what this extraction made.
 enum class Landing {
-    New,      // on no name this extraction made
-    Repeat,   // on the very name an earlier entry made: that entry is replaced
-    Folds,    // on another entry's name as Windows sees it (case, short alias)
+    New,     // on no name this extraction made
+    Repeat,  // on the very name an earlier entry made: that entry is replaced
+    Folds,   // on another entry's name as Windows sees it (case, short alias)
 };
 
 enum class MadeKind { Directory, File, Link };

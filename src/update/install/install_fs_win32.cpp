@@ -187,8 +187,9 @@ FsResult<EntryType> entry_type(const std::filesystem::path& path) {
 
 bool is_regular_file(const std::filesystem::path& path) {
     // Opened without FILE_FLAG_OPEN_REPARSE_POINT, so that links are followed to their end.
-    ScopedHandle h(::CreateFileW(long_form(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ScopedHandle h(::CreateFileW(long_form(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (h.get() == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h.get(), &info)) return false;

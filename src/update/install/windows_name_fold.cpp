@@ -11,9 +11,8 @@ char16_t upcase(char16_t c) {
     if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
     // The runs are sorted by their first unit.
     const auto* end = detail::kUpcaseRuns + detail::kUpcaseRunCount;
-    const auto* run = std::upper_bound(detail::kUpcaseRuns, end, c, [](char16_t unit, const detail::UpcaseRun& r) {
-        return unit < r.first;
-    });
+    const auto* run = std::upper_bound(detail::kUpcaseRuns, end, c,
+                                       [](char16_t unit, const detail::UpcaseRun& r) { return unit < r.first; });
     if (run == detail::kUpcaseRuns) return c;
     --run;
     const int offset = c - run->first;
@@ -36,7 +35,8 @@ bool is_83_char(char16_t c) {
 bool is_valid_83(const std::u16string& name) {
     const std::size_t dot = name.find(u'.');
     const std::u16string_view base = std::u16string_view(name).substr(0, dot);
-    const std::u16string_view ext = dot == std::u16string::npos ? std::u16string_view() : std::u16string_view(name).substr(dot + 1);
+    const std::u16string_view ext =
+        dot == std::u16string::npos ? std::u16string_view() : std::u16string_view(name).substr(dot + 1);
     if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
     if (dot != std::u16string::npos && ext.empty()) return false;
     return std::all_of(base.begin(), base.end(), is_83_char) && std::all_of(ext.begin(), ext.end(), is_83_char);

@@ -3,6 +3,7 @@
 
 namespace vantil::update::detail {
 
+// clang-format off
 const UpcaseRun kUpcaseRuns[] = {
     {0x00B5, 1, 743, 1},
     {0x00E0, 23, -32, 1},
@@ -188,6 +189,7 @@ const UpcaseRun kUpcaseRuns[] = {
     {0xAB70, 80, -38864, 1},
     {0xFF41, 26, -32, 1},
 };
+// clang-format on
 const std::size_t kUpcaseRunCount = sizeof kUpcaseRuns / sizeof kUpcaseRuns[0];
 
 }  // namespace vantil::update::detail

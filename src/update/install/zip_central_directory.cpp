@@ -43,7 +43,8 @@ class Bytes {
     // Callers check fits(at, bytes) first.
     [[nodiscard]] std::uint64_t le(std::uint64_t at, int bytes) const {
         std::uint64_t v = 0;
-        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b_[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)];
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | b_[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)];
         return v;
     }
     [[nodiscard]] bool signature(std::uint64_t at, unsigned char c, unsigned char d) const {
@@ -130,7 +131,8 @@ bool read_zip64_extra(const Bytes& b, std::uint64_t extra, std::uint64_t extra_e
 
 // One central header at `at`, which must end by `end`; `at` moves past it.
 std::expected<CentralEntry, std::string> central_entry(const Bytes& b, std::uint64_t& at, std::uint64_t end) {
-    if (at > end || kCentralHeader > end - at || !b.signature(at, 1, 2)) return Failure("Invalid central directory entry");
+    if (at > end || kCentralHeader > end - at || !b.signature(at, 1, 2))
+        return Failure("Invalid central directory entry");
     CentralEntry e;
     e.flags = static_cast<std::uint16_t>(b.le(at + 8, 2));
     e.method = static_cast<std::uint16_t>(b.le(at + 10, 2));
@@ -248,9 +250,8 @@ std::string decode_entry_name(std::string_view raw) {
 std::optional<Overlap> find_overlap(std::span<const CentralEntry> entries) {
     std::vector<std::size_t> order(entries.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return entries[a].local_offset < entries[b].local_offset;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return entries[a].local_offset < entries[b].local_offset; });
     for (std::size_t i = 1; i < order.size(); ++i) {
         const CentralEntry& before = entries[order[i - 1]];
         if (entries[order[i]].local_offset < before.data_end) {

@@ -94,19 +94,15 @@ bool readings_agree(zip_t* archive, zip_uint64_t index, const CentralEntry& ours
     zip_stat_init(&st);
     if (zip_stat_index(archive, index, ZIP_FL_UNCHANGED, &st) != 0) return false;
     const zip_uint64_t wanted = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
-    return (st.valid & wanted) == wanted && st.size == ours.uncompressed_size &&
-           st.comp_size == ours.compressed_size && st.crc == ours.crc;
+    return (st.valid & wanted) == wanted && st.size == ours.uncompressed_size && st.comp_size == ours.compressed_size &&
+           st.crc == ours.crc;
 }
 
 class Extraction {
   public:
     Extraction(zip_t* archive, std::vector<CentralEntry> entries, const std::filesystem::path& destination,
                const ExtractionLimits& limits)
-        : archive_(archive),
-          entries_(std::move(entries)),
-          limits_(limits),
-          walk_(destination),
-          buffer_(kCopyBuffer) {}
+        : archive_(archive), entries_(std::move(entries)), limits_(limits), walk_(destination), buffer_(kCopyBuffer) {}
 
     Result<void> run() {
         const zip_int64_t count = zip_get_num_entries(archive_, 0);
@@ -115,7 +111,8 @@ class Extraction {
         }
         std::uint64_t declared_total = 0;
         for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (!readings_agree(archive_, i, entries_[i])) return invalid("Two readings of the central directory disagree");
+            if (!readings_agree(archive_, i, entries_[i]))
+                return invalid("Two readings of the central directory disagree");
             // Each entry yields no more than it declares, so the declared sizes bound what is written.
             const std::uint64_t declared = entries_[i].uncompressed_size;
             if (declared > limits_.max_total_bytes - declared_total) return too_large();
@@ -179,7 +176,8 @@ class Extraction {
         return invalid("Entry would overwrite an earlier entry that Windows takes as the same name: " + name);
     }
 
-    Result<void> file(zip_uint64_t index, zip_uint64_t declared, const PathComponents& parent, const std::string& name) {
+    Result<void> file(zip_uint64_t index, zip_uint64_t declared, const PathComponents& parent,
+                      const std::string& name) {
         const Landing landing = walk_.landing(parent, name);
         if (landing == Landing::Folds) return folds(name);
         PathComponents at = parent;

@@ -166,7 +166,9 @@ TEST(ZipExtraction, InstallerIsFoundAmongTopLevelEntries) {
         {"utf8-names.zip",
          "setup.exe",
          InstallerKind::Nsis,
-         {"notes-\xC3\xA9", "smile-\xF0\x9F\x98\x80", "a\xE2\x94\x94\xC2\xBB" "b.txt"}},
+         {"notes-\xC3\xA9", "smile-\xF0\x9F\x98\x80",
+          "a\xE2\x94\x94\xC2\xBB"
+          "b.txt"}},
         // A comment holding fake end records, one with a ZIP64 locator pointing below the start.
         {"fake-end-in-comment.zip", "setup.exe", InstallerKind::Nsis, {}},
         // Directories Windows takes as one are one everywhere; a short-name shape with no long
