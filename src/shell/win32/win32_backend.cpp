@@ -55,7 +55,6 @@ struct WindowEntry {
     HFONT font = nullptr;
     UINT dpi = kBaseDpi;
     IconHandle big_icon;
-    IconHandle small_icon;
     std::unique_ptr<WebViewHost> web_view;
     int failed_attempts = 0;  // in a row, for the growing pause of our failure page
 
@@ -145,11 +144,11 @@ class Win32Backend final : public Backend {
 
         if (const auto& icon = app_->manifest().default_window_icon) entry->big_icon = icon_from_image(*icon);
 
-        entry->small_icon = module_icon(GetSystemMetrics(SM_CXSMICON));
         if (entry->big_icon.get())
             SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(entry->big_icon.get()));
-        if (entry->small_icon.get())
-            SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(entry->small_icon.get()));
+        // The class's small icon, already decoded: the backend outlives its windows.
+        if (class_small_icon_.get())
+            SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(class_small_icon_.get()));
 
         auto* raw = entry.get();
         windows_.push_back(std::move(entry));
