@@ -8,18 +8,20 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-21}
 build="$root/build/windows"
-cmake --build --preset windows --target bench_window_timer bench_minimal_window bench_studio bench_studio_no_task \
-  >/dev/null
+cmake --build --preset windows --target bench_window_timer bench_minimal_window bench_minimal_window_imports \
+  bench_studio bench_studio_no_task >/dev/null
 out="$build/bench-window-wine.txt"
 VANTIL_WINE_SCREEN=1920x1200 "$root/tests/support/wine-gui-run" "$build/wineprefix-bench" \
   "$build/tests/bench_window_timer.exe" "$runs" \
   "Z:${build//\//\\}\\tests\\bench_minimal_window.exe" \
-  "Z:${build//\//\\}\\tests\\bench_studio.exe" "Z:${build//\//\\}\\tests\\bench_studio_no_task.exe" | tr -d '\r' >"$out"
+  "Z:${build//\//\\}\\tests\\bench_studio.exe" "Z:${build//\//\\}\\tests\\bench_studio_no_task.exe" \
+  "Z:${build//\//\\}\\tests\\bench_minimal_window_imports.exe" | tr -d '\r' >"$out"
 python3 - "$out" "$runs" <<'PY'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
-names = ["minimal Win32 window", "vantil-studio.exe", "vantil-studio.exe without update task"]
-times = {i: [float(ms) for idx, ms in rows if int(idx) == i and float(ms) >= 0] for i in range(3)}
+names = ["minimal Win32 window", "vantil-studio.exe", "vantil-studio.exe without update task",
+         "minimal window importing the studio's DLLs"]
+times = {i: [float(ms) for idx, ms in rows if int(idx) == i and float(ms) >= 0] for i in range(4)}
 print(f"start to window shown under Wine, {sys.argv[2]} runs each, interleaved:")
 for i, name in enumerate(names):
     t = times[i]
@@ -28,4 +30,7 @@ for i, name in enumerate(names):
 peer, studio, no_task = (statistics.median(times[i]) for i in range(3))
 print(f"  ratio studio / minimal window: {studio / peer:.2f} (goal <= 1.10)")
 print(f"  update task: {studio - no_task:+.1f} ms on the median")
+imports = statistics.median(times[3])
+print(f"  loading the studio's system DLLs: {imports - peer:+.1f} ms on the median "
+      f"(studio / minimal window with the same imports: {studio / imports:.2f})")
 PY

@@ -15,7 +15,11 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 
 }  // namespace
 
+#ifdef VANTIL_MINIMAL_WINDOW_LIBRARY
+int minimal_window_main() {
+#else
 int main() {
+#endif
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.lpfnWndProc = &window_proc;
