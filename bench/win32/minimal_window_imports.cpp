@@ -1,8 +1,9 @@
 // The minimal window again, importing the same system DLLs as the studio (without calling
 // into them): the benchmark's measure of what loading those DLLs costs at start.
 
-#include <windows.h>
 #include <winsock2.h>
+
+#include <windows.h>
 
 #include <bcrypt.h>
 #include <objbase.h>
