@@ -82,9 +82,8 @@ function(vantil_add_windows_packages name)
   # ZIP holding the NSIS installer.
   set(_zip "${_dir}/${_base}-setup.zip")
   add_custom_command(OUTPUT "${_zip}"
-    COMMAND "${CMAKE_COMMAND}" -E tar cf "${_zip}" --format=zip "${_base}-setup.exe"
-    WORKING_DIRECTORY "${_dir}"
-    DEPENDS "${_setup}"
+    COMMAND "${VANTIL_PYTHON3}" "${VANTIL_PACKAGING_DIR}/zip-installer" "${_zip}" "${_setup}"
+    DEPENDS "${_setup}" "${VANTIL_PACKAGING_DIR}/zip-installer"
     COMMENT "Building ${_base}-setup.zip"
     VERBATIM)
 

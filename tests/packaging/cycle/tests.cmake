@@ -1,0 +1,56 @@
+# The whole update cycle under Wine: studio builds 2.6.0 and 2.7.0 for a loopback origin (a
+# throwaway CA and minisign key compiled in), packaged by the product's packaging step; the
+# driver installs 2.6.0, serves a feed made with vantil-update sign and release, starts 2.6.0
+# and watches it update itself to 2.7.0 through each form, or refuse a bad offer.
+if(NOT WIN32 OR NOT COMMAND vantil_add_studio)
+  return()
+endif()
+set(_here "${CMAKE_CURRENT_LIST_DIR}")
+set(VANTIL_CYCLE_PKI "${CMAKE_BINARY_DIR}/tests/cycle-pki")
+if(NOT EXISTS "${VANTIL_CYCLE_PKI}/minisign.pub.b64")
+  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/tests/support/make-throwaway-pki" "${VANTIL_CYCLE_PKI}"
+    RESULT_VARIABLE _pki_rc)
+  if(NOT _pki_rc EQUAL 0)
+    message(FATAL_ERROR "could not make the update cycle's test CA and key (openssl, minisign)")
+  endif()
+endif()
+file(READ "${VANTIL_CYCLE_PKI}/minisign.pub.b64" _cycle_pubkey)
+string(STRIP "${_cycle_pubkey}" _cycle_pubkey)
+
+# A fixed port per build folder (it is compiled into the origin); the cycle's tests take turns.
+string(MD5 _hash "${CMAKE_BINARY_DIR}/update-cycle")
+string(SUBSTRING "${_hash}" 0 4 _hash)
+math(EXPR _cycle_port "20000 + 0x${_hash} % 20000" OUTPUT_FORMAT DECIMAL)
+# A host name: Schannel matches only DNS names against a given CA.
+set(_cycle_origin "https://localhost:${_cycle_port}/")
+
+set(_cycle_packages)
+foreach(_version 2.6.0 2.7.0)
+  string(REPLACE "." "" _tag "${_version}")
+  vantil_add_studio(studio_cycle_${_tag} ORIGIN "${_cycle_origin}" PUBKEY "${_cycle_pubkey}" VERSION "${_version}"
+    TRUST_ANCHOR "${VANTIL_CYCLE_PKI}/ca.pem")
+  vantil_add_windows_packages(cycle_packages_${_tag} EXE studio_cycle_${_tag} VERSION ${_version}
+    DIR "${CMAKE_BINARY_DIR}/tests/cycle-packages/${_version}")
+  list(APPEND _cycle_packages cycle_packages_${_tag})
+endforeach()
+add_custom_target(cycle_packages ALL DEPENDS ${_cycle_packages})
+
+set(_fake_runtime "")
+if(TARGET fake_webview2_runtime)
+  set(_fake_runtime "$<TARGET_FILE:fake_webview2_runtime>")
+  add_dependencies(cycle_packages fake_webview2_runtime)
+endif()
+
+find_program(VANTIL_PYTHON3 python3 REQUIRED)
+foreach(_case nsis msi zip refusals)
+  add_test(NAME update_cycle.${_case}
+    COMMAND "${VANTIL_PYTHON3}" "${_here}/update-cycle" ${_case}
+      --packages "${CMAKE_BINARY_DIR}/tests/cycle-packages"
+      --tool "$<TARGET_FILE:vantil-update>"
+      --pki "${VANTIL_CYCLE_PKI}"
+      --port ${_cycle_port}
+      --fake-runtime "${_fake_runtime}"
+      --server "${PROJECT_SOURCE_DIR}/tests/support/feed_server.py"
+      --work "${CMAKE_BINARY_DIR}/tests/update-cycle/${_case}")
+  set_tests_properties(update_cycle.${_case} PROPERTIES RESOURCE_LOCK vantil_update_cycle TIMEOUT 400)
+endforeach()
