@@ -40,6 +40,7 @@ constexpr DWORD kExStyle = 0;
 // Messages to the control window.
 constexpr UINT kExitMessage = WM_APP + 1;     // wParam: the exit code
 constexpr UINT kCleanupMessage = WM_APP + 2;  // releases every window and web view
+constexpr UINT kOpenMessage = WM_APP + 3;     // lParam: a std::string* address for the system's handler
 constexpr wchar_t kLocalOrigin[] = L"http://vantil.localhost";
 
 std::wstring widen(std::string_view text) {
@@ -306,8 +307,18 @@ class Win32Backend final : public Backend {
 
     LinkAction follow_link_rule(const LinkRequest& request) {
         const auto action = rule_.decide(request);
-        if (action == LinkAction::OpenInSystem) opener_(std::string(request.url));
+        if (action == LinkAction::OpenInSystem) open_later(std::string(request.url));
         return action;
+    }
+
+    // The system's handler may take its time or turn this thread's loop; neither may happen
+    // inside the web view's own event, so the address goes through the control window.
+    void open_later(std::string url) {
+        auto* held = new std::string(std::move(url));
+        if (!control_ || !PostMessageW(control_, kOpenMessage, 0, reinterpret_cast<LPARAM>(held))) {
+            opener_(*held);
+            delete held;
+        }
     }
 
     // The runtime's web error statuses that say the server's certificate was refused, and the
@@ -470,6 +481,11 @@ class Win32Backend final : public Backend {
         if (self && message == kCleanupMessage) {
             self->release();
             return 1;
+        }
+        if (message == kOpenMessage) {
+            const std::unique_ptr<std::string> url(reinterpret_cast<std::string*>(lparam));
+            if (self && !self->released_) self->opener_(*url);
+            return 0;
         }
         return DefWindowProcW(hwnd, message, wparam, lparam);
     }

@@ -305,6 +305,12 @@ TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
         opened.push_back(url);
         return true;
     };
+    // The address reaches the handler from the loop, after the event: exactly `count` in all.
+    const auto handed_over = [&](std::size_t count) {
+        pump_until([&] { return opened.size() >= count; }, 2s);
+        pump_until([] { return false; }, 50ms);
+        return opened.size() == count;
+    };
     const int code = run_shell(
         [&](const shell::AppHandle&) {
             ASSERT_TRUE(wait_for_navigation());
@@ -327,7 +333,7 @@ TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
                 SCOPED_TRACE(testing::Message() << std::string(c.uri, c.uri + wcslen(c.uri)));
                 const auto before = opened.size();
                 EXPECT_EQ(fake_.navigation_starting(c.uri, 1), c.cancelled);
-                ASSERT_EQ(opened.size(), before + (c.handed_over ? 1 : 0));
+                ASSERT_TRUE(handed_over(before + (c.handed_over ? 1 : 0)));
                 if (c.handed_over) {
                     EXPECT_EQ(opened.back(), c.handed_over);
                 }
@@ -345,7 +351,7 @@ TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
                 SCOPED_TRACE(testing::Message() << std::string(c.uri, c.uri + wcslen(c.uri)));
                 const auto before = opened.size();
                 EXPECT_EQ(fake_.new_window(c.uri, 1), c.cancelled);
-                ASSERT_EQ(opened.size(), before + (c.handed_over ? 1 : 0));
+                ASSERT_TRUE(handed_over(before + (c.handed_over ? 1 : 0)));
                 if (c.handed_over) {
                     EXPECT_EQ(opened.back(), c.handed_over);
                 }
@@ -353,7 +359,7 @@ TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
             // A sign-in popup of another origin, asked for with a size, opens as a popup.
             const auto before = opened.size();
             EXPECT_EQ(fake_.new_window_sized(L"https://accounts.example.com/popup", 1, 480, 640), 0);
-            EXPECT_EQ(opened.size(), before);
+            EXPECT_TRUE(handed_over(before));
         },
         options);
     EXPECT_EQ(code, 0);
