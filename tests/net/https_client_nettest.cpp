@@ -154,6 +154,12 @@ TEST(HttpsClient, ExplicitProxyCarriesTheRequest) {
     const auto got = fetch(proxied_url(), options);
     ASSERT_TRUE(got.head) << got.head.error();
     EXPECT_EQ(got.head->status, 200);
+    // The tunnel's own reply is not taken for the server's head.
+    const auto missing =
+        fetch("https://feed.proxy.test:" + std::to_string(feed_server().main) + "/status/404", options);
+    ASSERT_TRUE(missing.head) << missing.head.error();
+    EXPECT_EQ(missing.head->status, 404);
+    EXPECT_EQ(find_header(missing.head->headers, "Server").value_or("").substr(0, 16), "feed-test-server");
 }
 
 TEST(HttpsClient, EnvironmentProxyIsTheDefault) {
