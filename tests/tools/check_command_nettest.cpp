@@ -3,7 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "os/native_text.hpp"
 #include "support/feed_server.hpp"
+#include "support/program_run.hpp"
 #include "support/test_paths.hpp"
 #include "support/tool_run.hpp"
 
@@ -144,6 +146,33 @@ TEST(CheckCommand, DownloadVerifiesAndWrites) {
     EXPECT_EQ(wrong.exit_code, 1);
     EXPECT_EQ(json_of(wrong)["ok"], false);
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// The trust anchor, key and output named by paths outside any ANSI code page: each reaches its
+// file (the CA through the HTTPS client, which takes UTF-8 paths).
+TEST(CheckCommand, FileNamesOutsideTheAnsiCodePage) {
+    namespace fs = std::filesystem;
+    using vantil::os::native_to_utf8;
+    using vantil::os::utf8_to_native;
+    const fs::path dir = vantil::test::build("feed-tool-runs") / fs::path(utf8_to_native("ключ 日本"));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path ca = dir / fs::path(utf8_to_native("autorité ✓.pem"));
+    const fs::path key = dir / fs::path(utf8_to_native("clé.pub"));
+    const fs::path output = dir / fs::path(utf8_to_native("пакет ✓.exe"));
+    fs::copy_file(vantil::test::test_ca(), ca);
+    fs::copy_file(vantil::test::fixture("feed/key.pub"), key);
+    vantil::os::NativeArgs args;
+    for (const std::string& a :
+         {std::string("check"), std::string("--endpoint"), feed(), std::string("--current-version"),
+          std::string("2.6.0"), std::string("--download"), std::string("--pubkey-file"), native_to_utf8(key.native()),
+          std::string("--output"), native_to_utf8(output.native()), std::string("--cacert"),
+          native_to_utf8(ca.native()), std::string("--json")})
+        args.push_back(utf8_to_native(a));
+    const auto run = vantil::test::run_native(vantil::test::tool(), args);
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["verified"], true) << run.out;
+    EXPECT_EQ(vantil::test::read_file(output), vantil::test::read_file(vantil::test::fixture("feed/app.exe")));
 }
 
 TEST(CheckCommand, ErrorsAsJson) {
