@@ -169,7 +169,15 @@ std::expected<void, std::string> locate_data(const Bytes& b, CentralEntry& e, st
     const std::uint64_t extra_length = b.le(at + 28, 2);
     const std::uint64_t data = at + kLocalHeader;
     if (name_length + extra_length > directory_offset - data) return Failure("Invalid local file header");
-    if (b.text(data, name_length) != e.raw_name || b.le(at + 8, 2) != e.method) {
+    // A writer that streams (flag bit 3) may leave the CRC-32 and sizes of the local header zero
+    // (some only some of them); ZIP64 sizes read all ones there.
+    const bool streamed = (e.flags & 0x0008) != 0;
+    const auto agrees = [&](std::uint64_t local, std::uint64_t central, bool may_be_zip64) {
+        return local == central || (streamed && local == 0) || (may_be_zip64 && local == 0xFFFFFFFF);
+    };
+    if (b.text(data, name_length) != e.raw_name || b.le(at + 8, 2) != e.method ||
+        !agrees(b.le(at + 14, 4), e.crc, false) || !agrees(b.le(at + 18, 4), e.compressed_size, true) ||
+        !agrees(b.le(at + 22, 4), e.uncompressed_size, true)) {
         return Failure("Local file header does not match the central directory");
     }
     const std::uint64_t data_begin = data + name_length + extra_length;

@@ -287,14 +287,11 @@ Result<void> extract_zip(std::span<const unsigned char> archive, const std::file
     ZipErrorOwner error;
     ZipSource source(zip_source_buffer_create(archive.data(), archive.size(), 0, &error.error));
     if (!source) return invalid(zip_error_strerror(&error.error));
-    // The consistency check also refuses repeated names, which are allowed here (a later entry
-    // overwrites an earlier file); such an archive is read again without that check.
-    ZipArchive zip(zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error.error));
-    if (!zip && zip_error_code_zip(&error.error) == ZIP_ER_EXISTS) {
-        zip_error_fini(&error.error);
-        zip_error_init(&error.error);
-        zip.reset(zip_open_from_source(source.get(), ZIP_RDONLY, &error.error));
-    }
+    // Without the reader's own consistency check: it refuses repeated names, which are allowed
+    // here (a later entry replaces an earlier file), and local headers that give the size but not
+    // the CRC-32 of a streamed entry, as libarchive writes them. Our reading of the directory
+    // checks the headers' agreement instead, and every entry's bounds.
+    ZipArchive zip(zip_open_from_source(source.get(), ZIP_RDONLY, &error.error));
     if (!zip) return invalid(zip_error_strerror(&error.error));  // the source is still ours
     (void)source.release();                                      // the archive owns it now
     auto entries = read_central_directory(archive);

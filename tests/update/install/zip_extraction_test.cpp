@@ -175,6 +175,8 @@ TEST(ZipExtraction, InstallerIsFoundAmongTopLevelEntries) {
         // name it could alias is a name like any other.
         {"dirs-fold-together.zip", "setup.exe", InstallerKind::Nsis, {"Dir/a.txt", "Dir/b.txt"}},
         {"short-name-alone.zip", "setupi~1.exe", InstallerKind::Nsis, {"setupinstaller.txt"}},
+        // A streamed entry as libarchive writes it (the packaging step's own ZIP).
+        {"libarchive.zip", "setup.exe", InstallerKind::Nsis, {}},
     };
     for (const auto& c : cases) {
         vantil::test::ScopedTempRoot temp;
