@@ -43,8 +43,12 @@ class WineSession:
         subprocess.run([WINE, "wineboot", "-i"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=180)
-        # Keep the server (and Wine's own system processes) up between the steps.
+        # Keep the server up between the steps, and start Wine's own system processes now with
+        # no output attached: started by the first program whose output is read, they would
+        # hold that pipe open until the server ends.
         subprocess.run(["wineserver", "-p30"], env=self.env, timeout=30)
+        subprocess.run([WINE, "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         self.boot_seconds = time.monotonic() - started
         return self
 

@@ -35,11 +35,10 @@ foreach(_version 2.6.0 2.7.0)
 endforeach()
 add_custom_target(cycle_packages ALL DEPENDS ${_cycle_packages})
 
-set(_fake_runtime "")
-if(TARGET fake_webview2_runtime)
-  set(_fake_runtime "$<TARGET_FILE:fake_webview2_runtime>")
-  add_dependencies(cycle_packages fake_webview2_runtime)
-endif()
+# No WebView2 runs under Wine: the shell tests' fake runtime (tests/shell/win32) stands in, so
+# that the window comes up as it would on Windows.
+set(_fake_runtime "$<TARGET_FILE:fake_webview2_runtime>")
+add_dependencies(cycle_packages fake_webview2_runtime)
 
 find_program(VANTIL_PYTHON3 python3 REQUIRED)
 foreach(_case nsis msi zip refusals)
