@@ -219,6 +219,28 @@ INSTANTIATE_TEST_SUITE_P(Dpi, StudioWindowWin32,
                                            DpiCase{144, {1920, 1290}, {600, 750}}),
                          [](const auto& info) { return "dpi" + std::to_string(info.param.dpi); });
 
+// Run on a screen smaller than the scaled window (ctest sets one up for this case alone).
+TEST(StudioWindowClampWin32, AScaledWindowLargerThanTheWorkAreaIsClampedToIt) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    if (work.right - work.left >= 1940 || work.bottom - work.top >= 1400) GTEST_SKIP() << "the work area is large";
+    SystemDpi dpi(144);
+    Studio studio(VANTIL_TEST_STUDIO_WIN_PROBE);
+    HWND hwnd = studio.window();
+    ASSERT_TRUE(hwnd);
+    RECT frame{};
+    GetWindowRect(hwnd, &frame);
+    EXPECT_EQ(frame.left, work.left);
+    EXPECT_EQ(frame.top, work.top);
+    EXPECT_EQ(frame.right, work.right);
+    EXPECT_EQ(frame.bottom, work.bottom);
+    const SIZE client = client_size(hwnd);
+    EXPECT_LT(client.cx, 1920);
+    EXPECT_LT(client.cy, 1290);
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(studio.exit_code(), 0u);
+}
+
 TEST(StudioStartupWin32, FailuresBeforeTheLoopExitWith101AndOneLine) {
     struct Case {
         const char* executable;

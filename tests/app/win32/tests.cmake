@@ -27,6 +27,11 @@ add_dependencies(studio_window_guitest studio_win_restart studio_win_probe studi
 add_test(NAME studio.win32.window COMMAND "${VANTIL_WINE_GUI_RUN}" "${VANTIL_GUI_PREFIX}"
   "$<TARGET_FILE:studio_window_guitest>")
 set_tests_properties(studio.win32.window PROPERTIES RESOURCE_LOCK vantil_wine_gui TIMEOUT 600)
+# The clamp to the work area, on a screen smaller than the window at 144 DPI.
+add_test(NAME studio.win32.window_clamped COMMAND "${VANTIL_WINE_GUI_RUN}" "${VANTIL_GUI_PREFIX}"
+  "$<TARGET_FILE:studio_window_guitest>" "--gtest_filter=StudioWindowClampWin32.*")
+set_tests_properties(studio.win32.window_clamped PROPERTIES RESOURCE_LOCK vantil_wine_gui TIMEOUT 600
+  ENVIRONMENT "VANTIL_WINE_SCREEN=1280x1024")
 
 # The start-to-window benchmark's programs (bench/window-wine.sh): a minimal Win32 window of
 # our own, the studio with and without its update task, and the timer that starts them.
