@@ -33,6 +33,7 @@ void register_builtin_commands(AppState& state) {
 }  // namespace
 
 AppBuilder::AppBuilder(ShellOptions options) : options_(std::move(options)), command_line_(os::current_command_line()) {
+    prepare_platform();
     unsigned char key[16];
     if (os::fill_random_bytes(key)) {
         static constexpr char kHex[] = "0123456789abcdef";

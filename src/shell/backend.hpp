@@ -45,4 +45,8 @@ class Backend {
 // `bridge_key` authenticates the bridge's own script to the native side.
 std::unique_ptr<Backend> make_backend(const ShellOptions& options, std::string bridge_key);
 
+// What the platform must settle for the whole process before anything reads screen metrics
+// (the manifest's default icon size among them); the application builder calls it first.
+void prepare_platform();
+
 }  // namespace vantil::shell

@@ -81,7 +81,6 @@ class Win32Backend final : public Backend {
 
     std::expected<void, std::string> start(const AppHandle& app) override {
         main_thread_ = GetCurrentThreadId();
-        request_dpi_awareness();
         // Every web view object is single-threaded and answers through this thread's loop.
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         if (FAILED(com) && com != RPC_E_CHANGED_MODE) return std::unexpected(std::string("COM could not start"));
@@ -509,6 +508,12 @@ class Win32Backend final : public Backend {
 }  // namespace vantil::shell::win32
 
 namespace vantil::shell {
+
+void prepare_platform() {
+    // Before the manifest is built: the default icon's size comes from the system metrics,
+    // which a process that is not DPI aware gets at 96 DPI.
+    win32::request_dpi_awareness();
+}
 
 std::unique_ptr<Backend> make_backend(const ShellOptions& options, std::string bridge_key) {
     return std::make_unique<win32::Win32Backend>(options, std::move(bridge_key));

@@ -166,6 +166,7 @@ struct DpiCase {
     DWORD dpi;
     SIZE initial;
     SIZE minimum;
+    int icon_side;
 };
 
 class StudioWindowWin32 : public ::testing::TestWithParam<DpiCase> {};
@@ -185,8 +186,11 @@ TEST_P(StudioWindowWin32, OpensScaledHoldsItsMinimumAndSaysTheRuntimeIsMissing) 
     EXPECT_TRUE(GetWindowLongW(hwnd, GWL_STYLE) & WS_THICKFRAME);
     // The hook ran once, after the window existed (it runs right after the window is shown),
     // and the window shows the icons.
-    for (int i = 0; i < 200 && std::ranges::count(studio.out(), '\n') < 2; ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(studio.out(), "startup-hook calls=1 windows=1\nbig-icon=1 small-icon=1\n");
+    for (int i = 0; i < 200 && std::ranges::count(studio.out(), '\n') < 3; ++i) std::this_thread::sleep_for(20ms);
+    // The default icon at the system's large-icon size for this DPI, read before any window.
+    const std::string side = std::to_string(c.icon_side);
+    EXPECT_EQ(studio.out(),
+              "startup-hook calls=1 windows=1\ndefault-icon=" + side + "x" + side + "\nbig-icon=1 small-icon=1\n");
 
     // Wine cannot run the web view: the window says what is missing and what to install.
     const std::wstring message = child_texts(hwnd);
@@ -215,8 +219,8 @@ TEST_P(StudioWindowWin32, OpensScaledHoldsItsMinimumAndSaysTheRuntimeIsMissing) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, StudioWindowWin32,
-                         ::testing::Values(DpiCase{96, {1280, 860}, {400, 500}},
-                                           DpiCase{144, {1920, 1290}, {600, 750}}),
+                         ::testing::Values(DpiCase{96, {1280, 860}, {400, 500}, 32},
+                                           DpiCase{144, {1920, 1290}, {600, 750}, 48}),
                          [](const auto& info) { return "dpi" + std::to_string(info.param.dpi); });
 
 // Run on a screen smaller than the scaled window (ctest sets one up for this case alone).

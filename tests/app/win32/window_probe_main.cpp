@@ -28,6 +28,8 @@ int main() {
     probe.after_startup_hook = [](const vantil::shell::AppHandle& app) {
         ++calls;
         std::printf("startup-hook calls=%d windows=%zu\n", calls, app.window_count());
+        const auto& icon = app.manifest().default_window_icon;
+        std::printf("default-icon=%ux%u\n", icon ? icon->width : 0u, icon ? icon->height : 0u);
         EnumThreadWindows(GetCurrentThreadId(), &report_icons, 0);
         std::fflush(stdout);
     };
