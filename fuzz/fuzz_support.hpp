@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -108,7 +109,7 @@ struct Surroundings {
         return found;
     }
 
-    // Each link below `dir` whose target lies outside `dir`.
+    // Each link below `dir` whose chain of targets reaches a place outside `dir`.
     [[nodiscard]] static std::string links_leaving(const std::filesystem::path& dir) {
         namespace fs = std::filesystem;
         std::string found;
@@ -117,14 +118,36 @@ struct Surroundings {
         for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
              it.increment(ec)) {
             if (!it->is_symlink(ec)) continue;
-            std::error_code ec2;
-            const fs::path target = fs::weakly_canonical(it->path(), ec2);
-            if (ec2 || !is_within(target, base)) found += it->path().native() + " -> " + target.native() + "\n";
+            if (const auto outside = first_hop_outside(it->path(), base))
+                found += it->path().native() + " -> " + outside->native() + "\n";
         }
         return found;
     }
 
   private:
+    // Follows the links one hop at a time rather than resolving them whole: the system refuses to
+    // resolve a loop, and a loop that stays inside leaves nothing. The first hop outside, if any.
+    static std::optional<std::filesystem::path> first_hop_outside(std::filesystem::path link,
+                                                                  const std::filesystem::path& base) {
+        namespace fs = std::filesystem;
+        constexpr int kHopLimit = 64;  // past this the chain is a loop, every hop of it inside
+        for (int hop = 0; hop < kHopLimit; ++hop) {
+            std::error_code ec;
+            const fs::path target = fs::read_symlink(link, ec);
+            if (ec) return link;
+            const fs::path next = (target.is_absolute() ? target : link.parent_path() / target).lexically_normal();
+            // The folders on the way may be links themselves: resolve them, keep the last name.
+            // A loop among them leads nowhere: nothing can be reached or written through it.
+            const fs::path parent = fs::weakly_canonical(next.parent_path(), ec);
+            if (ec == std::errc::too_many_symbolic_link_levels) return std::nullopt;
+            if (ec) return next;
+            link = parent / next.filename();
+            if (!is_within(link, base)) return link;
+            if (!fs::is_symlink(fs::symlink_status(link, ec))) return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
     static void write(const std::filesystem::path& p, const std::string& text) {
         std::FILE* f = std::fopen(p.c_str(), "wb");
         if (f == nullptr) return;
