@@ -140,6 +140,18 @@ bool has_window_features(ICoreWebView2NewWindowRequestedEventArgs* args) {
     return position || size || !toolbar;
 }
 
+// The answer's HTTP status, where the runtime is new enough to tell it; 0 otherwise.
+int http_status_of(ICoreWebView2NavigationCompletedEventArgs* args) {
+    ComPtr<ICoreWebView2NavigationCompletedEventArgs2> with_status;
+    if (FAILED(args->QueryInterface(ICoreWebView2NavigationCompletedEventArgs2::kIid,
+                                    reinterpret_cast<void**>(with_status.put()))) ||
+        !with_status) {
+        return 0;
+    }
+    int status = 0;
+    return SUCCEEDED(with_status->get_HttpStatusCode(&status)) ? status : 0;
+}
+
 HRESULT set_up_view(const StatePtr& state) {
     auto& s = *state;
     HRESULT hr = s.controller->get_CoreWebView2(s.view.put());
@@ -236,7 +248,8 @@ HRESULT set_up_view(const StatePtr& state) {
                 if (std::exchange(state->own_completion_next, false)) return S_OK;
                 if (FAILED(args->get_IsSuccess(&success))) return S_OK;
                 if (!success) args->get_WebErrorStatus(&status);
-                state->callbacks.navigation_completed(state->current_uri, success != FALSE, status);
+                state->callbacks.navigation_completed(state->current_uri, success != FALSE, status,
+                                                      http_status_of(args));
                 return S_OK;
             });
         if (FAILED(hr = s.view->add_NavigationCompleted(completed.get(), &s.completed_token))) return hr;

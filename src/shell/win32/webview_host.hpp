@@ -26,8 +26,10 @@ struct WebViewCallbacks {
     // Optional: the page asks for a new window (`window_features`: it named a size, a position
     // or hidden bars); true means handled (no popup opens).
     std::function<bool(const std::wstring& uri, bool user_initiated, bool window_features)> new_window;
-    // Optional: the top-level navigation to `uri` ended; `web_error_status` is the runtime's.
-    std::function<void(const std::wstring& uri, bool success, int web_error_status)> navigation_completed;
+    // Optional: the top-level navigation to `uri` ended; `web_error_status` is the runtime's,
+    // `http_status` the answer's (0 when no answer came or the runtime does not say).
+    std::function<void(const std::wstring& uri, bool success, int web_error_status, int http_status)>
+        navigation_completed;
 };
 
 struct WebViewOptions {

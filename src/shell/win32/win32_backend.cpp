@@ -289,12 +289,8 @@ class Win32Backend final : public Backend {
             // the session; our script and bridge are not in it.
             return follow_link_rule({narrow(uri), LinkTarget::NewWindow, features}) != LinkAction::Popup;
         };
-        callbacks.navigation_completed = [this, raw](const std::wstring& uri, bool success, int status) {
-            if (success) {
-                raw->failed_attempts = 0;
-            } else {
-                show_failure_page(*raw, uri, status);
-            }
+        callbacks.navigation_completed = [raw](const std::wstring& uri, bool success, int status, int http_status) {
+            navigation_ended(*raw, uri, success, status, http_status);
         };
         entry.web_view = start_webview(entry.hwnd, std::move(options), std::move(callbacks));
         layout(entry);
@@ -327,12 +323,29 @@ class Win32Backend final : public Backend {
     static constexpr int kUnknownStatus = 0;
     static constexpr int kCancelledStatus = 14;
 
-    void show_failure_page(WindowEntry& entry, const std::wstring& uri, int status) {
-        // An unknown status is what an answer with an HTTP error gives: the server's own page.
-        if (!entry.web_view || uri.empty() || status == kCancelledStatus || status == kUnknownStatus) return;
+    static void navigation_ended(WindowEntry& entry, const std::wstring& uri, bool success, int status,
+                                 int http_status) {
+        // A 5xx answer is the server's trouble, which may pass: our page retries it. The runtime
+        // does not say which method the navigation used, so unlike on Linux a POST's answer is
+        // replaced too; the retry is a plain load of the address and sends nothing again.
+        if (http_status >= 500 && http_status <= 599) {
+            show_failure_page(entry, LoadFailure::ServerError, uri, http_status);
+            return;
+        }
+        if (success) {
+            entry.failed_attempts = 0;
+            return;
+        }
+        // An unknown status is what another HTTP error gives (or any, from a runtime that does
+        // not tell the status): the server's own page stays.
+        if (status == kCancelledStatus || status == kUnknownStatus) return;
         const bool certificate = status >= kFirstCertificateStatus && status <= kLastCertificateStatus;
-        const auto html = failure_page_html(certificate ? LoadFailure::Certificate : LoadFailure::NoConnection,
-                                            narrow(uri), 0, ++entry.failed_attempts);
+        show_failure_page(entry, certificate ? LoadFailure::Certificate : LoadFailure::NoConnection, uri, 0);
+    }
+
+    static void show_failure_page(WindowEntry& entry, LoadFailure failure, const std::wstring& uri, int http_status) {
+        if (!entry.web_view || uri.empty()) return;
+        const auto html = failure_page_html(failure, narrow(uri), http_status, ++entry.failed_attempts);
         entry.web_view->show_document(widen(html));
     }
 

@@ -51,6 +51,8 @@ TEST(WebView2Declarations, InterfaceIdsMatchTheirTexts) {
          &ICoreWebView2NavigationCompletedEventHandler::kIid},
         {"NavigationCompletedArgs", L"{30d68b7d-20d9-4752-a9ca-ec8448fbb5c1}",
          &ICoreWebView2NavigationCompletedEventArgs::kIid},
+        {"NavigationCompletedArgs2", L"{fdf8b738-ee1e-4db2-a329-8d7d7b74d792}",
+         &ICoreWebView2NavigationCompletedEventArgs2::kIid},
         {"NewWindowRequestedHandler", L"{d4c185fe-c81c-4989-97af-2d3fa7ab5651}",
          &ICoreWebView2NewWindowRequestedEventHandler::kIid},
         {"NewWindowRequestedArgs", L"{34acb11c-fc37-4418-9132-f9c21d1eafb9}",
@@ -107,6 +109,7 @@ TEST(WebView2Declarations, FunctionsSitInTheirVtableSlots) {
     EXPECT_EQ(slot_of(&ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson), 4);
     EXPECT_EQ(slot_of(&ICoreWebView2NavigationStartingEventArgs::put_Cancel), 8);
     EXPECT_EQ(slot_of(&ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6);
+    EXPECT_EQ(slot_of(&ICoreWebView2NavigationCompletedEventArgs2::get_HttpStatusCode), 6);
     EXPECT_EQ(slot_of(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind), 3);
 }
 

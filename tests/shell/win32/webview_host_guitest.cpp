@@ -369,27 +369,47 @@ TEST_F(WebViewHost, AFailedNavigationShowsOurPageThatRetriesIt) {
     const int code = run_shell([&](const shell::AppHandle&) {
         ASSERT_TRUE(wait_for_navigation());
         // Cannot connect (12): our page, under the failing address, retrying after 1 s, then 2 s.
-        fake_.navigation_completed(0, 12);
+        fake_.navigation_completed(0, 12, 0);
         auto page = fake_.text(kFakeTextPage);
         EXPECT_NE(page.find(L"No connection"), std::wstring::npos);
         EXPECT_NE(page.find(L"const target = \"https://127.0.0.1:1/\""), std::wstring::npos);
         EXPECT_NE(page.find(L"let left = 1;"), std::wstring::npos);
         EXPECT_NE(page.find(L">Retry</button>"), std::wstring::npos);
-        fake_.navigation_completed(0, 12);
+        fake_.navigation_completed(0, 12, 0);
         EXPECT_NE(fake_.text(kFakeTextPage).find(L"let left = 2;"), std::wstring::npos);
         // A refused certificate (5) says so and offers no way past it.
-        fake_.navigation_completed(0, 5);
+        fake_.navigation_completed(0, 5, 0);
         page = fake_.text(kFakeTextPage);
         EXPECT_NE(page.find(L"certificate is not valid"), std::wstring::npos);
         EXPECT_EQ(page.find(L"<button", page.find(L"<button") + 1), std::wstring::npos);
-        // A cancelled navigation and an HTTP error (unknown status) show nothing of ours.
-        fake_.navigation_completed(0, 14);
-        fake_.navigation_completed(0, 0);
+        // A cancelled navigation, an answered error below 500, and a runtime too old to tell
+        // the status (even of a 5xx) show nothing of ours: the server's own page stays.
+        fake_.navigation_completed(0, 14, 0);
+        fake_.navigation_completed(0, 0, 404);
+        fake_.navigation_completed(1, 0, 200);
+        fake_.navigation_completed(0, 0, -1);
         EXPECT_EQ(fake_.text(kFakeTextPage), page);
+        // A 5xx answer shows our page with its status, whether or not the runtime counted the
+        // load a success, and keeps counting the attempts; the success above started them over.
+        struct ServerError {
+            int success, status;
+            const wchar_t* says;
+            const wchar_t* pause;
+        };
+        for (const auto& c : {ServerError{0, 503, L"answered with the error 503", L"let left = 1;"},
+                              ServerError{1, 500, L"answered with the error 500", L"let left = 2;"},
+                              ServerError{0, 599, L"answered with the error 599", L"let left = 4;"}}) {
+            fake_.navigation_completed(c.success, 0, c.status);
+            page = fake_.text(kFakeTextPage);
+            EXPECT_NE(page.find(L"The server answered with an error"), std::wstring::npos) << c.status;
+            EXPECT_NE(page.find(c.says), std::wstring::npos) << c.status;
+            EXPECT_NE(page.find(c.pause), std::wstring::npos) << c.status;
+            EXPECT_NE(page.find(L"const target = \"https://127.0.0.1:1/\""), std::wstring::npos) << c.status;
+        }
         // The retry itself is a navigation the rule lets through; a success starts the pause over.
         EXPECT_EQ(fake_.navigation_starting(L"https://127.0.0.1:1/", 0), 0);
-        fake_.navigation_completed(1, 0);
-        fake_.navigation_completed(0, 13);
+        fake_.navigation_completed(1, 0, 200);
+        fake_.navigation_completed(0, 13, 0);
         EXPECT_NE(fake_.text(kFakeTextPage).find(L"let left = 1;"), std::wstring::npos);
     });
     EXPECT_EQ(code, 0);

@@ -291,6 +291,14 @@ VANTIL_WV2_SLOT(4) get_WebErrorStatus(int* status) = 0;
 VANTIL_WV2_SLOT(5) get_NavigationId(UINT64* id) = 0;
 VANTIL_WV2_END()
 
+// The same arguments with the answer's HTTP status (0 when no answer came), from runtimes of
+// 2022 on. Not among the facts checked against the IDL: a wrong IID only makes QueryInterface
+// fail, and the navigation is then judged without its status, as with an older runtime.
+VANTIL_WV2_BEGIN(ICoreWebView2NavigationCompletedEventArgs2, ICoreWebView2NavigationCompletedEventArgs, 6, 0xfdf8b738,
+                 0xee1e, 0x4db2, 0xa3, 0x29, 0x8d, 0x7d, 0x7b, 0x74, 0xd7, 0x92)
+VANTIL_WV2_SLOT(6) get_HttpStatusCode(int* status) = 0;
+VANTIL_WV2_END()
+
 // Here the setters come before the getters.
 VANTIL_WV2_BEGIN(ICoreWebView2NewWindowRequestedEventArgs, IUnknown, 3, 0x34acb11c, 0xfc37, 0x4418, 0x91, 0x32, 0xf9,
                  0xc2, 0x1d, 0x1e, 0xaf, 0xb9)
@@ -345,6 +353,9 @@ static_assert(ICoreWebView2WebResourceRequestedEventArgs::kLastSlot == 7);
 static_assert(ICoreWebView2NavigationStartingEventArgs::kLastSlot == 9);
 static_assert(ICoreWebView2NewWindowRequestedEventArgs::kLastSlot == 10);
 static_assert(ICoreWebView2WindowFeatures::kLastSlot == 12);
+static_assert(ICoreWebView2NavigationCompletedEventArgs2::kFirstSlot ==
+                  ICoreWebView2NavigationCompletedEventArgs::kLastSlot + 1 &&
+              ICoreWebView2NavigationCompletedEventArgs2::kLastSlot == 6);
 static_assert(plain_interface<ICoreWebView2> && plain_interface<ICoreWebView2Controller> &&
               plain_interface<ICoreWebView2Settings> && plain_interface<ICoreWebView2Environment> &&
               plain_interface<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>);

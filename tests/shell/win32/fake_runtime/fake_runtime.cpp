@@ -309,16 +309,33 @@ class FakeNewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEve
     UINT32 width_, height_;
 };
 
-class FakeCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
+// A negative HTTP status makes these the arguments of an older runtime, which has only the
+// first interface.
+class FakeCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs2> {
   public:
-    FakeCompletedArgs(BOOL success, int status) : success_(success), status_(status) {}
+    FakeCompletedArgs(BOOL success, int status, int http_status)
+        : success_(success), status_(status), http_status_(http_status) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out && IsEqualIID(iid, ICoreWebView2NavigationCompletedEventArgs::kIid)) {
+            *out = static_cast<ICoreWebView2NavigationCompletedEventArgs*>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (out && http_status_ < 0 && IsEqualIID(iid, ICoreWebView2NavigationCompletedEventArgs2::kIid)) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        return Object::QueryInterface(iid, out);
+    }
     HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override { return *v = success_, S_OK; }
     HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* v) override { return *v = status_, S_OK; }
     HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return *v = 1, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* v) override { return *v = http_status_, S_OK; }
 
   private:
     BOOL success_;
     int status_;
+    int http_status_;
 };
 
 class FakeProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
@@ -378,10 +395,10 @@ class FakeWebView final : public Object<ICoreWebView2> {
         if (args->cancel) return S_OK;
         state().pages.emplace_back(html);
         // The runtime reports the document loaded, as any navigation.
-        raise_completed(TRUE, 0);
+        raise_completed(TRUE, 0, 0);
         return S_OK;
     }
-    void raise_completed(BOOL success, int status);
+    void raise_completed(BOOL success, int status, int http_status);
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
                                                      EventRegistrationToken* t) override {
         return starting.add(h, t);
@@ -598,8 +615,8 @@ std::size_t copy_out(const std::wstring& text, wchar_t* out, int capacity) {
 
 }  // namespace
 
-void FakeWebView::raise_completed(BOOL success, int status) {
-    ComPtr<FakeCompletedArgs> args(new FakeCompletedArgs(success, status));
+void FakeWebView::raise_completed(BOOL success, int status, int http_status) {
+    ComPtr<FakeCompletedArgs> args(new FakeCompletedArgs(success, status, http_status));
     completed.raise(static_cast<ICoreWebView2*>(this),
                     static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
 }
@@ -741,9 +758,9 @@ __declspec(dllexport) int fake_runtime_new_window_sized(const wchar_t* uri, int 
     return args->handled ? 1 : 0;
 }
 
-__declspec(dllexport) int fake_runtime_navigation_completed(int success, int web_error_status) {
+__declspec(dllexport) int fake_runtime_navigation_completed(int success, int web_error_status, int http_status) {
     if (!g_view) return -2;
-    g_view->raise_completed(success ? TRUE : FALSE, web_error_status);
+    g_view->raise_completed(success ? TRUE : FALSE, web_error_status, http_status);
     return 0;
 }
 

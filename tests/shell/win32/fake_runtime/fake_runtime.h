@@ -51,7 +51,8 @@ using FakeRuntimeNavigationStarting = int (*)(const wchar_t* uri, int user_initi
 using FakeRuntimeNewWindow = int (*)(const wchar_t* uri, int user_initiated);
 // The same for a window.open() that asked for a size.
 using FakeRuntimeNewWindowSized = int (*)(const wchar_t* uri, int user_initiated, int width, int height);
-// Raises navigation-completed for the current navigation.
-using FakeRuntimeNavigationCompleted = int (*)(int success, int web_error_status);
+// Raises navigation-completed for the current navigation; `http_status` is the answer's (0 for
+// none), or negative for the arguments of a runtime too old to tell it.
+using FakeRuntimeNavigationCompleted = int (*)(int success, int web_error_status, int http_status);
 // Raises process-failed with the given kind (0 browser exited, 1 render exited, 2 unresponsive).
 using FakeRuntimeProcessFailed = int (*)(int kind);
