@@ -98,10 +98,38 @@ class WineSession:
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
         return result.returncode, result.stdout.decode("utf-8", "replace")
 
-    def start(self, args, env=None):
-        """Starts a Windows program without waiting; the session's close() ends it."""
+    def start(self, args, env=None, output=None):
+        """Starts a Windows program without waiting; the session's close() ends it. OUTPUT, a file,
+        receives what it and Wine print (Wine's traces included)."""
         return subprocess.Popen([WINE] + list(args), env=dict(self.env, **(env or {})), stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=output or subprocess.DEVNULL, stderr=output or subprocess.DEVNULL)
+
+    # --- windows on the session's display ---------------------------------------------------
+    def _xdotool(self, *args):
+        result = subprocess.run(["xdotool"] + list(args), env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=30)
+        return result.stdout.strip()
+
+    def window_titles(self):
+        """{X window id: title} of the visible windows."""
+        ids = self._xdotool("search", "--onlyvisible", "--name", ".").split()
+        return {window: self._xdotool("getwindowname", window) for window in ids}
+
+    def wait_for_window(self, title, timeout=30):
+        """The X window id of a visible window with exactly this title, or None."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for window, found in self.window_titles().items():
+                if found == title:
+                    return window
+            if time.monotonic() >= deadline:
+                return None
+            time.sleep(0.2)
+
+    def press_return(self, window):
+        """Brings the window to the front and presses Return there (its default button)."""
+        self._xdotool("windowactivate", "--sync", window)
+        self._xdotool("key", "Return")
 
     # --- the prefix's files and registry ----------------------------------------------------
     def user_dir(self, *parts):

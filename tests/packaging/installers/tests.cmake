@@ -18,7 +18,7 @@ add_custom_target(standin_packages ALL DEPENDS standin_packages_260 standin_pack
 find_program(VANTIL_PYTHON3 python3 REQUIRED)
 add_test(NAME packaging.installers
   COMMAND "${VANTIL_PYTHON3}" "${_here}/installer-test" "${CMAKE_BINARY_DIR}/tests/standin-packages"
-    "${CMAKE_BINARY_DIR}/tests/installer-test")
+    "${CMAKE_BINARY_DIR}/tests/installer-test" "$<TARGET_FILE:vantil-update>")
 set_tests_properties(packaging.installers PROPERTIES TIMEOUT 400)
 add_test(NAME packaging.marker_and_zip
   COMMAND "${VANTIL_PYTHON3}" "${_here}/marker-test" "${VANTIL_PACKAGING_DIR}/mark-package-kind"
