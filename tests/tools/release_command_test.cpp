@@ -142,6 +142,13 @@ TEST(ReleaseCommand, UpdatesOnlyForANewerVersionUnlessForced) {
     EXPECT_TRUE(doc["platforms"].contains("windows-x86_64-nsis"));
     EXPECT_TRUE(doc["platforms"].contains("windows-x86_64-msi"));
 
+    // Notes from a file keep their lines but not the file's last line ending.
+    write(r.dir / "notes.txt", "Faster start.\r\nFixes.\r\n\n");
+    ASSERT_EQ(release({"--version", "2.7.0", "--msi", msi, "--force", "--notes-file", (r.dir / "notes.txt").string()})
+                  .exit_code,
+              0);
+    EXPECT_EQ(r.document()["notes"], "Faster start.\r\nFixes.");
+
     // A newer version starts afresh: only its own entries, no notes of the old release.
     const auto next = r.package("setup-2.8.0.exe", "2.8.0", "MZ 2.8.0");
     const auto updated = release({"--version", "2.8.0", "--nsis", next});

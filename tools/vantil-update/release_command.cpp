@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -228,7 +229,10 @@ int run_release(const Args& raw_args) {
     } else if (const auto file = args->value("--notes-file")) {
         const auto bytes = read_whole_file(*file);
         if (!bytes) return fail(update::ErrorKind::Io, bytes.error(), json);
-        document["notes"] = std::string(bytes->begin(), bytes->end());
+        // The file's last line ending (or blank lines after the text) is no part of the notes.
+        std::string text(bytes->begin(), bytes->end());
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        document["notes"] = std::move(text);
     } else if (same_release && previous_value.contains("notes")) {
         document["notes"] = previous_value["notes"];
     } else {
