@@ -101,7 +101,8 @@ struct Transfer {
     bool head_seen = false;
     bool final_head_complete = false;  // the last response's head has ended; its body may follow
     std::string location;              // of the current response, as sent
-    std::string followed_location;     // of the last redirect libcurl was asked to follow
+    std::string followed_location;     // of the redirect this response asks for, as sent
+    bool redirect = false;             // the head asked for a redirect; the next hop follows it
     bool chunked = false;
     bool stopped = false;
     std::uint64_t received = 0;
@@ -145,11 +146,14 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
         return line.size();
     }
     if (line == "\r\n" || line == "\n") {
-        // A head that libcurl neither follows (a redirect) nor skips (1xx) is the final one.
+        // A redirect ends here: its body is not read, and the next hop is a request of its own.
+        // Any other head past 1xx is the final one.
         long status = 0;
         curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 300 && status <= 399 && !t->location.empty()) {
             t->followed_location = t->location;
+            t->redirect = true;
+            return 0;
         } else if (status >= 200) {
             t->final_head_complete = true;
             if (!t->deliver_head()) return 0;
@@ -232,25 +236,90 @@ std::expected<HttpsClient, std::string> HttpsClient::create(const ClientOptions&
     return HttpsClient(std::move(handle), options);
 }
 
-std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url, const HeaderList& headers,
-                                                          const OnHead& on_head, const OnBody& on_body) {
-    const auto target = parse_absolute_url(url);
-    if (!target)
-        return std::unexpected("invalid URL " + quoted(url) + ": " + without_credentials(target.error(), {url}));
-    if (options_.https_only && target->scheme != "https")
-        return std::unexpected("refused " + quoted(url) +
-                               ": only https is allowed unless insecure transport is switched on");
+namespace {
 
-    CURL* h = handle_.get();
+// The proxy for one request: chosen again for every hop of a redirect, since the system's
+// bypass list and configuration script decide per host.
+struct ProxyChoice {
+    ProxyUse use;
+    std::optional<std::string> proxy;  // set as CURLOPT_PROXY, with NO_PROXY empty
+    bool disabled = false;             // no proxy at all, not even the environment's
+};
+
+ProxyChoice choose_proxy(const ClientOptions& options, const ParsedUrl& target) {
+    if (options.no_proxy) return {{ProxyUse::Source::Disabled, {}}, std::nullopt, true};
+    // A given proxy carries every request: the environment's NO_PROXY list does not apply.
+    if (options.proxy) return {{ProxyUse::Source::Explicit, excerpt(redact_url(*options.proxy))}, *options.proxy};
+    // libcurl reads the environment itself, NO_PROXY included, for each request.
+    if (const auto from_environment = environment_proxy(target.scheme))
+        return {{ProxyUse::Source::Environment, excerpt(redact_url(*from_environment))}, std::nullopt};
+    if (const auto system = read_system_proxy_settings()) {
+        auto automatic = auto_proxy_for(*system, target.text);
+        std::optional<std::string> picked;
+        if (automatic.decided) {
+            picked = std::move(automatic.proxy);
+        } else if (!system->servers.empty()) {
+            picked = pick_system_proxy(*system, target.scheme, target.host);
+        }
+        if (picked) {
+            ProxyUse use{ProxyUse::Source::System, excerpt(redact_url(*picked))};
+            return {std::move(use), std::move(picked)};
+        }
+    }
+    return {{ProxyUse::Source::None, {}}, std::nullopt};
+}
+
+// Scheme, host and port, as libcurl compares them before it sends credentials on.
+std::string origin_of(const std::string& url) {
+    CURLU* u = curl_url();
+    if (u == nullptr) return {};
+    std::string origin;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        for (const auto what : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+            char* part = nullptr;
+            if (curl_url_get(u, what, &part, CURLU_DEFAULT_PORT) != CURLUE_OK) break;
+            origin += part;
+            origin += '\n';
+            curl_free(part);
+        }
+    }
+    curl_url_cleanup(u);
+    return origin;
+}
+
+// A Location value read against the URL that sent it, as libcurl resolves it when it follows;
+// empty when it cannot be read.
+std::string resolve(const std::string& base, const std::string& location) {
+    CURLU* u = curl_url();
+    if (u == nullptr) return {};
+    std::string out;
+    char* text = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+        out = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(u);
+    return out;
+}
+
+// One request, no redirect followed; `transfer.redirect` tells when the reply asks for one.
+std::expected<ResponseHead, std::string> perform(CURL* h, const ClientOptions& options_, ProxyUse& proxy_used_,
+                                                 const std::string& url, const ParsedUrl& target,
+                                                 const HeaderList& headers, bool same_origin,
+                                                 std::optional<std::chrono::milliseconds> timeout,
+                                                 Transfer& transfer) {
     curl_easy_reset(h);
     std::array<char, CURL_ERROR_SIZE> error{};
     CurlSlist header_lines;
     for (const auto& header : headers) {
+        if (!same_origin && (header_name_equals(header.name, "Authorization") || header_name_equals(header.name, "Cookie")))
+            continue;
         // "Name;" is libcurl's way of sending a header with an empty value.
         const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
         if (!header_lines.append(line.c_str())) return std::unexpected(std::string("out of memory"));
     }
-    Transfer transfer(&on_head, &on_body, h, &options_.body_limit);
 
     bool ok = true;
     const auto set = [&](CURLoption option, auto value) {
@@ -261,10 +330,7 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
     set(CURLOPT_HTTPGET, 1L);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, options_.https_only ? "https" : "http,https");
-    // Redirects stay on https, so headers and the user's requests never go out in clear.
-    set(CURLOPT_REDIR_PROTOCOLS_STR, options_.https_only ? "https" : "http,https");
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_USERAGENT, options_.user_agent.c_str());
     set(CURLOPT_HTTPHEADER, header_lines.get());
     set(CURLOPT_BUFFERSIZE, kReceiveBuffer);
@@ -272,43 +338,21 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
     set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
     set(CURLOPT_WRITEFUNCTION, &on_body_bytes);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-    if (options_.timeout) set(CURLOPT_TIMEOUT_MS, as_curl_ms(*options_.timeout));
+    if (timeout) set(CURLOPT_TIMEOUT_MS, as_curl_ms(*timeout));
     set(CURLOPT_CONNECTTIMEOUT_MS, as_curl_ms(options_.connect_timeout));
     set(CURLOPT_LOW_SPEED_LIMIT, options_.low_speed.bytes_per_second);
     set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.low_speed.stretch.count()));
 
-    std::string proxy;
-    if (options_.no_proxy) {
+    const ProxyChoice choice = choose_proxy(options_, target);
+    proxy_used_ = choice.use;
+    const std::string proxy = choice.proxy.value_or(std::string());
+    if (choice.disabled) {
         // An empty proxy alone would still let libcurl read the proxy variables of the environment.
-        proxy_used_ = {ProxyUse::Source::Disabled, {}};
         set(CURLOPT_PROXY, "");
         set(CURLOPT_NOPROXY, "*");
-    } else if (options_.proxy) {
-        // A given proxy carries every request: the environment's NO_PROXY list does not apply.
-        proxy = *options_.proxy;
-        proxy_used_ = {ProxyUse::Source::Explicit, excerpt(redact_url(proxy))};
+    } else if (choice.proxy) {
         set(CURLOPT_PROXY, proxy.c_str());
         set(CURLOPT_NOPROXY, "");
-    } else if (const auto from_environment = environment_proxy(target->scheme)) {
-        proxy_used_ = {ProxyUse::Source::Environment, excerpt(redact_url(*from_environment))};
-    } else if (const auto system = read_system_proxy_settings()) {
-        auto automatic = auto_proxy_for(*system, target->text);
-        std::optional<std::string> picked;
-        if (automatic.decided) {
-            picked = std::move(automatic.proxy);
-        } else if (!system->servers.empty()) {
-            picked = pick_system_proxy(*system, target->scheme, target->host);
-        }
-        if (picked) {
-            proxy = std::move(*picked);
-            proxy_used_ = {ProxyUse::Source::System, excerpt(redact_url(proxy))};
-            set(CURLOPT_PROXY, proxy.c_str());
-            set(CURLOPT_NOPROXY, "");
-        } else {
-            proxy_used_ = {ProxyUse::Source::None, {}};
-        }
-    } else {
-        proxy_used_ = {ProxyUse::Source::None, {}};
     }
     if (options_.accept_invalid_certs) set(CURLOPT_SSL_VERIFYPEER, 0L);
     if (options_.accept_invalid_hostnames) set(CURLOPT_SSL_VERIFYHOST, 0L);
@@ -316,6 +360,7 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
     if (!ok) return std::unexpected(std::string("the HTTPS client refused its settings"));
 
     const CURLcode rc = curl_easy_perform(h);
+    if (transfer.redirect) return transfer.head;
     if (!transfer.limit_error.empty()) return std::unexpected(transfer.limit_error);
     if (transfer.stopped) return transfer.head;
     if (rc != CURLE_OK) {
@@ -323,9 +368,6 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
         if (transfer.final_head_complete) transfer.deliver_head();
         if (!transfer.limit_error.empty()) return std::unexpected(transfer.limit_error);
         std::string text = describe(rc, error.data());
-        if (rc == CURLE_UNSUPPORTED_PROTOCOL && !transfer.followed_location.empty())
-            text = "refused a redirect to " + quoted(transfer.followed_location) +
-                   ": redirects must stay on https unless insecure transport is switched on";
         long connect_code = 0;
         if (!proxy_used_.url.empty() && curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code) == CURLE_OK &&
             connect_code >= 300)
@@ -336,6 +378,51 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
     transfer.deliver_head();
     if (!transfer.limit_error.empty()) return std::unexpected(transfer.limit_error);
     return transfer.head;
+}
+
+}  // namespace
+
+std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url, const HeaderList& headers,
+                                                          const OnHead& on_head, const OnBody& on_body) {
+    auto target = parse_absolute_url(url);
+    if (!target)
+        return std::unexpected("invalid URL " + quoted(url) + ": " + without_credentials(target.error(), {url}));
+    if (options_.https_only && target->scheme != "https")
+        return std::unexpected("refused " + quoted(url) +
+                               ": only https is allowed unless insecure transport is switched on");
+
+    // Redirects are followed here, one request per hop, rather than by libcurl: each hop gets the
+    // proxy its own URL calls for. The overall time-out spans every hop.
+    const auto started = std::chrono::steady_clock::now();
+    const std::string first_origin = origin_of(target->text);
+    std::string current = target->text;
+    for (long hop = 0;; ++hop) {
+        // As libcurl does when it follows: credentials and cookies go to the first origin only.
+        const bool same_origin = hop == 0 || origin_of(current) == first_origin;
+        std::optional<std::chrono::milliseconds> timeout;
+        if (options_.timeout)
+            timeout = *options_.timeout - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - started);
+        Transfer transfer(&on_head, &on_body, handle_.get(), &options_.body_limit);
+        auto result = perform(handle_.get(), options_, proxy_used_, current, *target, headers, same_origin, timeout,
+                              transfer);
+        if (!transfer.redirect) return result;
+        const std::string next_url = resolve(current, transfer.followed_location);
+        if (next_url.empty())
+            return std::unexpected("could not follow the redirect to " + quoted(transfer.followed_location));
+        if (hop + 1 > kMaxRedirects)
+            return std::unexpected(describe(CURLE_TOO_MANY_REDIRECTS, ("Maximum (" + std::to_string(kMaxRedirects) +
+                                                                       ") redirects followed")
+                                                                          .c_str()));
+        target = parse_absolute_url(next_url);
+        if (!target)
+            return std::unexpected("invalid redirect URL " + quoted(next_url) + ": " +
+                                   without_credentials(target.error(), {next_url}));
+        if (options_.https_only && target->scheme != "https")
+            return std::unexpected("refused a redirect to " + quoted(next_url) +
+                                   ": redirects must stay on https unless insecure transport is switched on");
+        current = target->text;
+    }
 }
 
 }  // namespace vantil::net

@@ -49,6 +49,43 @@ TEST(HttpsClient, SendsUserAgentAndRequestHeaders) {
     EXPECT_EQ(got.head->status, 200);
 }
 
+TEST(HttpsClient, CredentialHeadersStayWithTheFirstOriginAcrossRedirects) {
+    const HeaderList headers = {{"Authorization", "Bearer t"}, {"Cookie", "s=1"}, {"X-Custom", "one value"}};
+    const auto requires_header = [](const char* name, const char* value) {
+        return "/require/" + std::string(name) + "/" + test::b64url(value) + test::json_path("{}");
+    };
+    // Another scheme and port on the same host name (Schannel takes no IP address from the test
+    // certificate, and no other name has one): plain HTTP, allowed for this test.
+    const std::string other_origin = "http://localhost:" + std::to_string(feed_server().plain);
+    ClientOptions insecure;
+    insecure.https_only = false;
+    const struct {
+        const char* name;
+        std::string url;
+        long status;  // 200: the header arrived; 400: it did not
+    } cases[] = {
+        {"same origin keeps Authorization", https_url("/redirect/2" + requires_header("Authorization", "Bearer t")),
+         200},
+        {"same origin keeps Cookie", https_url("/redirect/1" + requires_header("Cookie", "s=1")), 200},
+        {"other origin drops Authorization",
+         https_url("/goto/" + test::b64url(other_origin + requires_header("Authorization", "Bearer t"))), 400},
+        {"other origin drops Cookie", https_url("/goto/" + test::b64url(other_origin + requires_header("Cookie", "s=1"))),
+         400},
+        {"other origin keeps other headers",
+         https_url("/goto/" + test::b64url(other_origin + requires_header("X-Custom", "one value"))), 200},
+        {"back on the first origin after another, Authorization again",
+         https_url("/goto/" + test::b64url(other_origin + "/goto/" +
+                                           test::b64url(https_url(requires_header("Authorization", "Bearer t"))))),
+         200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = fetch(c.url, insecure, headers);
+        ASSERT_TRUE(got.head) << got.head.error();
+        EXPECT_EQ(got.head->status, c.status);
+    }
+}
+
 struct TlsCase {
     const char* name;
     int FeedServerPorts::*port;

@@ -125,6 +125,19 @@ void manual_proxy_carries_requests_not_bypassed() {
     ASSERT_TRUE(bypassed.head) << bypassed.head.error();
     EXPECT_EQ(bypassed.proxy.source, ProxyUse::Source::None);
 
+    // Each hop of a redirect is sent as its own URL calls for: from a bypassed host to one only the
+    // proxy reaches, and back.
+    const auto hopped = fetch(test::https_url("/goto/" + test::b64url(proxied_url())));
+    ASSERT_TRUE(hopped.head) << hopped.head.error();
+    EXPECT_EQ(hopped.head->status, 200);
+    EXPECT_EQ(hopped.proxy.source, ProxyUse::Source::System);
+    const std::string back = "https://feed.proxy.test:" + std::to_string(test::feed_server().main) + "/goto/" +
+                             test::b64url(test::https_url("/status/200"));
+    const auto returned = fetch(back);
+    ASSERT_TRUE(returned.head) << returned.head.error();
+    EXPECT_EQ(returned.head->status, 200);
+    EXPECT_EQ(returned.proxy.source, ProxyUse::Source::None);
+
     // The no-proxy flag means no proxy at all, the system's included; a given proxy wins over it.
     ClientOptions off;
     off.no_proxy = true;
