@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "support/program_run.hpp"
 #include "support/test_paths.hpp"
@@ -34,9 +35,11 @@ struct Handle {
     }
 };
 
+// A new file only: the Wine prefixes of the GUI tests and the installer tests have servers of
+// their own whose process IDs repeat ours, and their runs share this folder.
 HANDLE inheritable_file(const std::filesystem::path& path) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
 }
 
@@ -51,12 +54,27 @@ ProgramRun run_native(const std::filesystem::path& program, const os::NativeArgs
     static std::atomic<int> counter = 0;
     const std::filesystem::path dir = build("program-runs");
     std::filesystem::create_directories(dir);
-    const std::wstring stem = std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
-    const std::filesystem::path out = dir / (stem + L".out"), err = dir / (stem + L".err");
     ProgramRun run;
+    std::string why;
+    std::filesystem::path out, err;
     {
-        Handle out_file{inheritable_file(out)}, err_file{inheritable_file(err)};
-        if (out_file.h == INVALID_HANDLE_VALUE || err_file.h == INVALID_HANDLE_VALUE) return run;
+        Handle out_file, err_file;
+        for (int attempt = 0; attempt < 100 && err_file.h == INVALID_HANDLE_VALUE; ++attempt) {
+            const std::wstring stem = std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+            out = dir / (stem + L".out");
+            err = dir / (stem + L".err");
+            out_file.h = inheritable_file(out);
+            if (out_file.h == INVALID_HANDLE_VALUE) continue;
+            err_file.h = inheritable_file(err);
+            if (err_file.h == INVALID_HANDLE_VALUE) {
+                ::CloseHandle(std::exchange(out_file.h, INVALID_HANDLE_VALUE));
+                std::filesystem::remove(out);
+            }
+        }
+        if (out_file.h == INVALID_HANDLE_VALUE || err_file.h == INVALID_HANDLE_VALUE) {
+            run.err = "[the output files could not be made: error " + std::to_string(::GetLastError()) + "]";
+            return run;
+        }
         std::wstring line = quote(program.wstring());
         for (const auto& a : args) line += L" " + quote(a);
         STARTUPINFOW si{};
@@ -67,16 +85,23 @@ ProgramRun run_native(const std::filesystem::path& program, const os::NativeArgs
         si.hStdError = err_file.h;
         PROCESS_INFORMATION pi{};
         if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+            run.err = "[the program could not be started: error " + std::to_string(::GetLastError()) + "]";
             return run;
         }
         DWORD code = static_cast<DWORD>(-1);
-        if (::WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0) ::GetExitCodeProcess(pi.hProcess, &code);
+        const DWORD waited = ::WaitForSingleObject(pi.hProcess, 120000);
+        if (waited == WAIT_OBJECT_0) {
+            ::GetExitCodeProcess(pi.hProcess, &code);
+        } else {
+            why = "[the program did not end in 120 s (wait result " + std::to_string(waited) + ")]";
+            ::TerminateProcess(pi.hProcess, code);
+        }
         ::CloseHandle(pi.hThread);
         ::CloseHandle(pi.hProcess);
         run.exit_code = static_cast<int>(code);
     }
     run.out = without_cr(read_text(out));
-    run.err = without_cr(read_text(err));
+    run.err = without_cr(read_text(err)) + why;
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return run;
