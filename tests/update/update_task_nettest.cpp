@@ -163,4 +163,18 @@ TEST_F(UpdateTaskFeedTest, OwnInstallOfAPackageThatIsNoInstallerEndsQuietly) {
     EXPECT_TRUE(nothing_written());
 }
 
+TEST_F(UpdateTaskFeedTest, MissingSettingsOrBadVersionEndBeforeAnyRequest) {
+    // The endpoint offers a newer, well-signed package: any request would end elsewhere.
+    Probe probe;
+    auto no_settings = context_for(release("2.7.0"), probe);
+    no_settings.settings = [] { return std::optional<std::pair<update::UpdateSettings, update::UpdaterOptions>>{}; };
+    EXPECT_EQ(update::UpdateTask(std::move(no_settings), recording_install(probe, true)).run(), Outcome::NoSettings);
+    auto bad_version = context_for(release("2.7.0"), probe);
+    bad_version.version = "2.6";
+    EXPECT_EQ(update::UpdateTask(std::move(bad_version), recording_install(probe, true)).run(), Outcome::ClientFailed);
+    EXPECT_EQ(probe.installs, 0);
+    EXPECT_EQ(probe.restarts, 0);
+    EXPECT_TRUE(nothing_written());
+}
+
 }  // namespace
