@@ -11,11 +11,16 @@ find_program(VANTIL_PYTHON3 python3 REQUIRED)
 set(VANTIL_PACKAGING_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "")
 set(VANTIL_WEBVIEW2_LOADER "" CACHE FILEPATH "WebView2Loader.dll (x64) to ship beside the program; empty: none")
 
-# vantil_add_windows_packages(<name> EXE <target> VERSION <version> DIR <folder>)
+# vantil_add_windows_packages(<name> EXE <target> VERSION <version> DIR <folder>
+#                             [WEBVIEW2_LOADER <dll>])
 # Files: <folder>/vantil-studio-<version>-setup.exe, <folder>/vantil-studio-<version>.msi and
 # <folder>/vantil-studio-<version>-setup.zip. Targets: <name>, <name>-nsis, <name>-msi, <name>-zip.
+# WEBVIEW2_LOADER defaults to VANTIL_WEBVIEW2_LOADER.
 function(vantil_add_windows_packages name)
-  cmake_parse_arguments(ARG "" "EXE;VERSION;DIR" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXE;VERSION;DIR;WEBVIEW2_LOADER" "" ${ARGN})
+  if(NOT ARG_WEBVIEW2_LOADER)
+    set(ARG_WEBVIEW2_LOADER "${VANTIL_WEBVIEW2_LOADER}")
+  endif()
   foreach(_required EXE VERSION DIR)
     if(NOT ARG_${_required})
       message(FATAL_ERROR "vantil_add_windows_packages(${name}): ${_required} is required")
@@ -40,8 +45,10 @@ function(vantil_add_windows_packages name)
   set(_setup "${_dir}/${_base}-setup.exe")
   set(_nsis_defs -DOUTFILE=${_setup} -DEXE_SOURCE=${_nsis_exe} -DVERSION=${ARG_VERSION}
     -DVERSION_QUAD=${_numeric}.0 -DICON=${_icon})
-  if(VANTIL_WEBVIEW2_LOADER)
-    list(APPEND _nsis_defs -DWEBVIEW2_LOADER=${VANTIL_WEBVIEW2_LOADER})
+  set(_loader_dep)
+  if(ARG_WEBVIEW2_LOADER)
+    list(APPEND _nsis_defs -DWEBVIEW2_LOADER=${ARG_WEBVIEW2_LOADER})
+    set(_loader_dep "${ARG_WEBVIEW2_LOADER}")
   endif()
   add_custom_command(OUTPUT "${_nsis_exe}"
     COMMAND "${VANTIL_PYTHON3}" "${_mark}" "${_exe}" "${_nsis_exe}" NSS
@@ -50,7 +57,7 @@ function(vantil_add_windows_packages name)
     VERBATIM)
   add_custom_command(OUTPUT "${_setup}"
     COMMAND "${VANTIL_MAKENSIS}" -V2 -WX ${_nsis_defs} "${VANTIL_PACKAGING_DIR}/vantil-studio.nsi"
-    DEPENDS "${_nsis_exe}" "${VANTIL_PACKAGING_DIR}/vantil-studio.nsi" "${_icon}"
+    DEPENDS "${_nsis_exe}" "${VANTIL_PACKAGING_DIR}/vantil-studio.nsi" "${_icon}" ${_loader_dep}
     COMMENT "Building the NSIS installer ${_base}-setup.exe"
     VERBATIM)
 
@@ -60,10 +67,10 @@ function(vantil_add_windows_packages name)
   set(_wixl_defs -D Version=${_numeric} -D ExeSource=vantil-studio.exe -D Icon=icon.ico)
   set(_wixl_sources "${VANTIL_PACKAGING_DIR}/vantil-studio.wxs")
   set(_msi_inputs)
-  if(VANTIL_WEBVIEW2_LOADER)
+  if(ARG_WEBVIEW2_LOADER)
     list(APPEND _wixl_defs -D WebView2Loader=WebView2Loader.dll)
     list(APPEND _wixl_sources "${VANTIL_PACKAGING_DIR}/webview2-loader.wxs")
-    list(APPEND _msi_inputs COMMAND "${CMAKE_COMMAND}" -E copy "${VANTIL_WEBVIEW2_LOADER}" "${_msi_dir}/WebView2Loader.dll")
+    list(APPEND _msi_inputs COMMAND "${CMAKE_COMMAND}" -E copy "${ARG_WEBVIEW2_LOADER}" "${_msi_dir}/WebView2Loader.dll")
   else()
     list(APPEND _wixl_sources "${VANTIL_PACKAGING_DIR}/no-webview2-loader.wxs")
   endif()
@@ -73,7 +80,7 @@ function(vantil_add_windows_packages name)
     ${_msi_inputs}
     COMMAND "${VANTIL_WIXL}" -a x64 ${_wixl_defs} -o "${_msi}" ${_wixl_sources}
     WORKING_DIRECTORY "${_msi_dir}"
-    DEPENDS ${ARG_EXE} "${_mark}" ${_wixl_sources} "${_icon}"
+    DEPENDS ${ARG_EXE} "${_mark}" ${_wixl_sources} "${_icon}" ${_loader_dep}
     COMMENT "Building the Windows Installer package ${_base}.msi"
     VERBATIM)
   # The working directory must exist before the command runs.

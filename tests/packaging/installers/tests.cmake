@@ -13,7 +13,13 @@ foreach(_version 2.6.0 2.7.0)
   vantil_add_windows_packages(standin_packages_${_tag} EXE packaged_standin_${_tag} VERSION ${_version}
     DIR "${CMAKE_BINARY_DIR}/tests/standin-packages/${_version}")
 endforeach()
-add_custom_target(standin_packages ALL DEPENDS standin_packages_260 standin_packages_270)
+# 2.7.0 once more with a WebView2Loader.dll to ship beside the program (any bytes will do: the
+# installers only copy it).
+set(_loader "${CMAKE_BINARY_DIR}/tests/standin-loader/WebView2Loader.dll")
+file(CONFIGURE OUTPUT "${_loader}" CONTENT "MZ stand-in for WebView2Loader.dll\n")
+vantil_add_windows_packages(standin_packages_270_loader EXE packaged_standin_270 VERSION 2.7.0
+  DIR "${CMAKE_BINARY_DIR}/tests/standin-packages/2.7.0-loader" WEBVIEW2_LOADER "${_loader}")
+add_custom_target(standin_packages ALL DEPENDS standin_packages_260 standin_packages_270 standin_packages_270_loader)
 
 find_program(VANTIL_PYTHON3 python3 REQUIRED)
 add_test(NAME packaging.installers
