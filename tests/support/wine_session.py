@@ -127,8 +127,9 @@ class WineSession:
             time.sleep(0.2)
 
     def press_return(self, window):
-        """Brings the window to the front and presses Return there (its default button)."""
-        self._xdotool("windowactivate", "--sync", window)
+        """Gives the window the keyboard focus and presses Return there (its default button). The
+        session's display has no window manager, so focus, not activation."""
+        self._xdotool("windowfocus", "--sync", window)
         self._xdotool("key", "Return")
 
     # --- the prefix's files and registry ----------------------------------------------------
