@@ -3,19 +3,16 @@
 // feed_server.py with the throwaway CA of this build folder, and packages signed by minisign.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/scratch_dir.hpp"
+#include "support/site_server.hpp"
 #include "support/test_paths.hpp"
 #include "update/signature/base64.hpp"
 
@@ -33,36 +30,21 @@ inline int run_shell(const std::string& command) {
 class FeedServer {
   public:
     // port 0: any free port.
-    explicit FeedServer(int port = 0) : dir_("feed") {
-        std::filesystem::create_directories(root() / "downloads");
-        pid_ = fork();
-        if (pid_ == 0) {
-            const std::string port_text = std::to_string(port);
-            execlp("python3", "python3", VANTIL_TEST_FEED_SERVER, "site", "--root", root().c_str(), "--cert",
-                   pki("server.pem").c_str(), "--key", pki("server.key").c_str(), "--port", port_text.c_str(),
-                   "--port-file", (dir_.path() / "port").c_str(), "--log", log_path().c_str(),
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 1000 && !std::filesystem::exists(dir_.path() / "port"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream(dir_.path() / "port") >> port_;
-        EXPECT_GT(port_, 0) << "the feed server did not start";
-    }
-    ~FeedServer() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+    explicit FeedServer(int port = 0)
+        : dir_("feed"), server_([&] {
+              std::filesystem::create_directories(dir_.path() / "www" / "downloads");
+              return SiteServerOptions{.root = dir_.path() / "www",
+                                       .work = dir_.path(),
+                                       .port = port,
+                                       .tls = SiteServerOptions::Tls{pki("server.pem"), pki("server.key")}};
+          }()) {
+        EXPECT_GT(server_.port(), 0) << "the feed server did not start";
     }
 
     [[nodiscard]] std::filesystem::path root() const { return dir_.path() / "www"; }
-    [[nodiscard]] std::filesystem::path log_path() const { return dir_.path() / "requests.log"; }
-    [[nodiscard]] std::string origin() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
-    [[nodiscard]] std::vector<std::string> requests() const {
-        std::vector<std::string> lines;
-        std::ifstream in(log_path());
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    [[nodiscard]] std::filesystem::path log_path() const { return server_.log_path(); }
+    [[nodiscard]] std::string origin() const { return "https://127.0.0.1:" + std::to_string(server_.port()) + "/"; }
+    [[nodiscard]] std::vector<std::string> requests() const { return server_.requests(); }
 
     void answer_no_content() const { std::ofstream(root() / "downloads" / "latest.json.status") << "204"; }
 
@@ -87,8 +69,7 @@ class FeedServer {
 
   private:
     ScratchDir dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
+    SiteServer server_;
 };
 
 // A second key pair, for signatures the studio must refuse.

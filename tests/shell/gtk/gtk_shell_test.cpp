@@ -2,9 +2,6 @@
 // permission check from local and remote content, and the start-up hook.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,8 +13,10 @@
 #include "manifest/manifest_builder.hpp"
 #include "shell/app_builder.hpp"
 #include "shell/gtk/gtk_backend_access.hpp"
+#include "shell/gtk/gtk_test_app.hpp"
 #include "shell/test_display.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/site_server.hpp"
 
 std::span<const unsigned char> bridge_page_br();
 
@@ -25,59 +24,9 @@ namespace {
 
 using namespace vantil;
 
-// Waits on the default main context until `done` holds or `seconds` pass.
-bool wait_until(const std::function<bool()>& done, int seconds = 20) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-void load(WebKitWebView* view, const std::string& uri) {
-    // Let an earlier load end first, so its end is not taken for this one's.
-    EXPECT_TRUE(wait_until([&] { return !webkit_web_view_is_loading(view); }));
-    bool finished = false;
-    const auto id =
-        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer d) {
-                             if (e == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(d) = true;
-                         }),
-                         &finished);
-    webkit_web_view_load_uri(view, uri.c_str());
-    EXPECT_TRUE(wait_until([&] { return finished; })) << uri;
-    g_signal_handler_disconnect(view, id);
-}
-
-// Runs an async function body in the page's world; returns its JSON text or "error: ...".
-std::string run_js(WebKitWebView* view, const std::string& body) {
-    struct Result {
-        bool done = false;
-        std::string text;
-    } result;
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* res, gpointer d) {
-            auto* r = static_cast<Result*>(d);
-            GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
-            if (!value) {
-                r->text = std::string("error: ") + error->message;
-                g_error_free(error);
-            } else {
-                char* json = jsc_value_to_json(value, 0);
-                r->text = json ? json : "undefined";
-                g_free(json);
-                g_object_unref(value);
-            }
-            r->done = true;
-        },
-        &result);
-    EXPECT_TRUE(wait_until([&] { return result.done; }));
-    return result.text;
-}
+using test::load;
+using test::run_js;
+using test::wait_until;
 
 // The reply of window.vantil.invoke as {"ok": value} or {"refused": message}.
 nlohmann::json invoke(WebKitWebView* view, const std::string& command) {
@@ -144,36 +93,26 @@ int run_app(manifest::AppManifest manifest, std::function<void(const shell::AppH
 // A plain-HTTP server on loopback for content of a remote origin.
 class RemoteServer {
   public:
-    RemoteServer() : scratch_("shell-remote"), dir_(scratch_.path()) {
-        std::ofstream(dir_ / "page.html") << "<!doctype html><title>remote</title><p>remote content</p>";
-        // Asks the bridge from inside a frame and tells its parent what it got.
-        std::ofstream(dir_ / "frame.html")
-            << "<!doctype html><script>window.vantil.invoke('app.name', {}).then("
-               "() => parent.postMessage('allowed', '*'), (e) => parent.postMessage('refused: ' + e.message, '*'));"
-               "</script>";
-        pid_ = fork();
-        if (pid_ == 0) {
-            execlp("python3", "python3", VANTIL_TEST_FEED_SERVER, "site", "--root", dir_.c_str(), "--port-file",
-                   (dir_ / "port").c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 500 && !std::filesystem::exists(dir_ / "port"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream(dir_ / "port") >> port_;
-    }
-    ~RemoteServer() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+    RemoteServer() : scratch_("shell-remote"), server_(serve(scratch_.path())) {
+        EXPECT_GT(server_.port(), 0) << "the remote server did not start";
     }
     [[nodiscard]] std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
     }
 
   private:
+    static test::SiteServerOptions serve(const std::filesystem::path& dir) {
+        std::filesystem::create_directories(dir / "www");
+        std::ofstream(dir / "www" / "page.html") << "<!doctype html><title>remote</title><p>remote content</p>";
+        // Asks the bridge from inside a frame and tells its parent what it got.
+        std::ofstream(dir / "www" / "frame.html")
+            << "<!doctype html><script>window.vantil.invoke('app.name', {}).then("
+               "() => parent.postMessage('allowed', '*'), (e) => parent.postMessage('refused: ' + e.message, '*'));"
+               "</script>";
+        return {.root = dir / "www", .work = dir};
+    }
     test::ScratchDir scratch_;
-    std::filesystem::path dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
+    test::SiteServer server_;
 };
 
 TEST(GtkShellLocalOrigin, EveryPathYieldsTheStartPageExceptStoredOnes) {

@@ -5,15 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +23,8 @@
 #include "manifest/manifest_builder.hpp"
 #include "shell/app_builder.hpp"
 #include "shell/gtk/gtk_backend_access.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/site_server.hpp"
 
 namespace vantil::test {
 
@@ -133,74 +134,46 @@ inline int free_port() {
 }
 
 // Files served over HTTPS (or plain HTTP) on 127.0.0.1 by the tests' web server. A file
-// NAME.headers adds reply headers; NAME.status makes the reply that status.
+// NAME.headers adds reply headers; NAME.status makes the reply that status. The port is chosen
+// up front, so that a test can build its origin before the server listens.
 class WebServer {
   public:
-    explicit WebServer(bool https = true, int port = 0) : https_(https), port_(port) {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vantil-web-" + std::to_string(getpid()) + "-" + std::to_string(stamp));
-        std::filesystem::create_directories(dir_ / "root");
-        if (port_ == 0) port_ = free_port();
+    explicit WebServer(bool https = true, int port = 0)
+        : dir_("web"),
+          https_(https),
+          port_(port == 0 ? free_port() : port),
+          server_({.root = dir_.path() / "root",
+                   .work = dir_.path(),
+                   .port = port_,
+                   .tls = https ? std::optional(SiteServerOptions::Tls{pki("server.pem"), pki("server.key")})
+                                : std::nullopt},
+                  false) {
+        std::filesystem::create_directories(dir_.path() / "root");
     }
-    ~WebServer() {
-        stop();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    WebServer(const WebServer&) = delete;
-    WebServer& operator=(const WebServer&) = delete;
 
     void put(const std::string& path, const std::string& body) {
-        const auto file = dir_ / "root" / path;
+        const auto file = dir_.path() / "root" / path;
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << body;
     }
 
-    void remove(const std::string& path) { std::filesystem::remove(dir_ / "root" / path); }
+    void remove(const std::string& path) { std::filesystem::remove(dir_.path() / "root" / path); }
 
-    void start() {
-        std::filesystem::remove(dir_ / "port");
-        pid_ = fork();
-        if (pid_ == 0) {
-            const std::string port = std::to_string(port_);
-            const std::string cert = pki("server.pem"), key = pki("server.key");
-            const std::string root = dir_ / "root", port_file = dir_ / "port", log = dir_ / "log";
-            std::vector<const char*> args = {
-                "python3",     VANTIL_TEST_FEED_SERVER, "site",  "--root",   root.c_str(), "--port", port.c_str(),
-                "--port-file", port_file.c_str(),       "--log", log.c_str()};
-            if (https_) args.insert(args.end(), {"--cert", cert.c_str(), "--key", key.c_str()});
-            args.push_back(nullptr);
-            execvp("python3", const_cast<char* const*>(args.data()));
-            _exit(127);
-        }
-        for (int i = 0; i < 500 && !std::filesystem::exists(dir_ / "port"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    void start() { EXPECT_TRUE(server_.start()) << "the web server did not start on port " << port_; }
+    void stop() { server_.stop(); }
 
     [[nodiscard]] std::string origin() const {
         return std::string(https_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
     }
     [[nodiscard]] std::string url(const std::string& path) const { return origin() + path; }
     // Every path requested so far, in order.
-    [[nodiscard]] std::vector<std::string> requests() const {
-        std::vector<std::string> lines;
-        std::ifstream in(dir_ / "log");
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    [[nodiscard]] std::vector<std::string> requests() const { return server_.requests(); }
 
   private:
+    ScratchDir dir_;
     bool https_;
     int port_;
-    std::filesystem::path dir_;
-    pid_t pid_ = -1;
+    SiteServer server_;
 };
 
 // The product's manifest with `url` as the main window's address, and so its hosted origin.
