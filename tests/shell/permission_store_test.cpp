@@ -2,12 +2,12 @@
 // file taken as no answers rather than as grants.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "shell/permission_store.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -16,13 +16,8 @@ using vantil::shell::PermissionStore;
 
 class PermissionStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("vantil-permissions-" + std::to_string(getpid()));
-        std::filesystem::remove_all(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path file() const { return dir_ / "sub" / "permissions.json"; }
-    std::filesystem::path dir_;
+    std::filesystem::path file() const { return dir_.path() / "sub" / "permissions.json"; }
+    vantil::test::ScratchDir dir_{"permissions"};
 };
 
 TEST_F(PermissionStoreTest, AnswersSurviveANewStore) {
@@ -55,8 +50,8 @@ TEST_F(PermissionStoreTest, DamagedOrStrangeFilesGrantNothing) {
 }
 
 TEST_F(PermissionStoreTest, AnUnwritableFolderStillHoldsTheAnswerForThisRun) {
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "sub") << "a file where the folder should be";
+    std::filesystem::create_directories(dir_.path());
+    std::ofstream(dir_.path() / "sub") << "a file where the folder should be";
     PermissionStore store(file());
     EXPECT_FALSE(store.remember("https://a.example", PermissionKind::Location, true));
     EXPECT_EQ(store.answer("https://a.example", PermissionKind::Location), true);

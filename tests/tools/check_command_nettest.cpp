@@ -6,6 +6,7 @@
 #include "os/native_text.hpp"
 #include "support/feed_server.hpp"
 #include "support/program_run.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/test_paths.hpp"
 #include "support/tool_run.hpp"
 
@@ -154,8 +155,8 @@ TEST(CheckCommand, FileNamesOutsideTheAnsiCodePage) {
     namespace fs = std::filesystem;
     using vantil::os::native_to_utf8;
     using vantil::os::utf8_to_native;
-    const fs::path dir = vantil::test::build("feed-tool-runs") / fs::path(utf8_to_native("ключ 日本"));
-    fs::remove_all(dir);
+    const vantil::test::ScratchDir scratch("feed-tool-runs");
+    const fs::path dir = scratch.path() / fs::path(utf8_to_native("ключ 日本"));
     fs::create_directories(dir);
     const fs::path ca = dir / fs::path(utf8_to_native("autorité ✓.pem"));
     const fs::path key = dir / fs::path(utf8_to_native("clé.pub"));

@@ -10,22 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.hpp"
 #include "support/test_paths.hpp"
-#include "update/signature/base64.hpp"
 #include "support/tool_run.hpp"
+#include "update/signature/base64.hpp"
 
 namespace fs = std::filesystem;
 using vantil::test::run_program;
 using vantil::test::ToolRun;
 
 namespace {
-
-fs::path fresh_dir(const std::string& name) {
-    const auto dir = vantil::test::build("tool-tests/" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 void write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -80,7 +74,8 @@ void expect_accepted(const fs::path& dir, const std::string& pkg, const std::str
 TEST(KeygenSign, MinisignUsesTheToolsKeysAndAcceptsItsSignatures) {
     for (const bool encrypted : {false, true}) {
         SCOPED_TRACE(encrypted ? "encrypted" : "unencrypted");
-        const auto dir = fresh_dir(encrypted ? "tool-keys-encrypted" : "tool-keys-clear");
+        const vantil::test::ScratchDir scratch(encrypted ? "tool-keys-encrypted" : "tool-keys-clear");
+        const auto& dir = scratch.path();
         write(dir / "password", "correct horse\n");
         write(dir / "empty", "");
         const auto pub = (dir / "key.pub").string();
@@ -121,7 +116,8 @@ TEST(KeygenSign, MinisignUsesTheToolsKeysAndAcceptsItsSignatures) {
 }
 
 TEST(KeygenSign, SignsWithMinisignsKeys) {
-    const auto dir = fresh_dir("minisign-keys");
+    const vantil::test::ScratchDir scratch("minisign-keys");
+    const auto& dir = scratch.path();
     write(dir / "password", "pa55 word\n");
     write(dir / "password-twice", "pa55 word\npa55 word\n");
     write(dir / "wrong", "pa55 w0rd\n");
@@ -155,7 +151,8 @@ TEST(KeygenSign, SignsWithMinisignsKeys) {
 }
 
 TEST(KeygenSign, RefusesNamesThatWouldForgeAField) {
-    const auto dir = fresh_dir("forged-name");
+    const vantil::test::ScratchDir scratch("forged-name");
+    const auto& dir = scratch.path();
     const auto sec = (dir / "key.sec").string();
     ASSERT_EQ(
         tool({"keygen", "--unencrypted", "--public-key", (dir / "key.pub").string(), "--secret-key", sec}).exit_code,

@@ -9,25 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.hpp"
 #include "support/test_paths.hpp"
-#include "update/signature/base64.hpp"
+#include "support/tool_run.hpp"
 #include "update/feed/json_duplicates.hpp"
-#include "update/signature/package_verifier.hpp"
 #include "update/feed/release_document.hpp"
 #include "update/feed/rfc3339.hpp"
-#include "support/tool_run.hpp"
+#include "update/signature/base64.hpp"
+#include "update/signature/package_verifier.hpp"
 
 namespace fs = std::filesystem;
 using vantil::test::ToolRun;
 
 namespace {
-
-fs::path fresh_dir(const std::string& name) {
-    const auto dir = vantil::test::build("tool-tests/" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 void write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -45,10 +39,11 @@ nlohmann::json json_of(const ToolRun& run) {
 
 // A key pair and packages signed for a version, made by the tool itself.
 struct Release {
+    vantil::test::ScratchDir scratch;
     fs::path dir;
     std::string pub, sec;
 
-    explicit Release(const std::string& name) : dir(fresh_dir(name)) {
+    explicit Release(const std::string& name) : scratch(name), dir(scratch.path()) {
         pub = (dir / "key.pub").string();
         sec = (dir / "key.sec").string();
         const auto made = tool({"keygen", "--unencrypted", "--public-key", pub, "--secret-key", sec});
@@ -224,7 +219,8 @@ TEST(ReleaseCommand, RefusesWhatTheProgramWouldRefuse) {
 }
 
 TEST(KeygenCommand, RefusesToOverwriteAndBadUsage) {
-    const auto dir = fresh_dir("keygen-refuse");
+    const vantil::test::ScratchDir scratch("keygen-refuse");
+    const auto& dir = scratch.path();
     const auto pub = (dir / "key.pub").string();
     const auto sec = (dir / "key.sec").string();
     ASSERT_EQ(tool({"keygen", "--unencrypted", "--public-key", pub, "--secret-key", sec}).exit_code, 0);

@@ -10,6 +10,7 @@
 
 #include "os/native_text.hpp"
 #include "support/program_run.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/test_paths.hpp"
 #include "support/tool_run.hpp"
 
@@ -185,8 +186,8 @@ TEST(VerifyCommand, BadUsageExitsWithTwoAndTheUsageLine) {
 TEST(VerifyCommand, FileNamesOutsideTheAnsiCodePage) {
     using vantil::os::native_to_utf8;
     using vantil::os::utf8_to_native;
-    const fs::path dir = vantil::test::build("verify-tool-runs") / fs::path(utf8_to_native("ключ 日本"));
-    fs::remove_all(dir);
+    const vantil::test::ScratchDir scratch("verify-tool-runs");
+    const fs::path dir = scratch.path() / fs::path(utf8_to_native("ключ 日本"));
     fs::create_directories(dir);
     const auto copy = [&](const std::string& from, const std::string& to) {
         const fs::path target = dir / fs::path(utf8_to_native(to));

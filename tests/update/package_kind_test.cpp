@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "support/scratch_dir.hpp"
 #include "support/test_paths.hpp"
 #include "support/tool_run.hpp"
 #include "update/package_kind.hpp"
@@ -56,8 +57,8 @@ TEST(PackageKind, PatchedExecutableReportsTheNewKind) {
         SCOPED_TRACE(code);
         auto patched = original;
         std::copy(code, code + 3, patched.begin() + (at - original.begin()) + kPackageKindMarkerPrefix.size());
-        const auto dir = test::build("feed-kind-" + std::string(code));
-        std::filesystem::create_directories(dir);
+        const test::ScratchDir scratch("feed-kind-" + std::string(code));
+        const auto& dir = scratch.path();
         const auto copy = dir / test::tool().filename();
         {
             std::ofstream out(copy, std::ios::binary | std::ios::trunc);
