@@ -34,7 +34,7 @@ else
 fi
 cmake --preset demo -B "$work/studio" -DVANTIL_HOSTED_ORIGIN="https://localhost:$port/" \
   -DVANTIL_UPDATE_PUBKEY="$(cat "$work/pki/minisign.pub.b64")" -DVANTIL_EXTRA_TRUST_ANCHOR="$work/pki/ca.pem" >/dev/null
-cmake --build "$work/studio" --target vantil-studio -j 8 >/dev/null
+cmake --build "$work/studio" --target vantil-studio -j "${BENCH_JOBS:-6}" >/dev/null
 studio="$work/studio/src/app/vantil-studio"
 
 pids=()
