@@ -60,6 +60,7 @@ TEST(WebView2Declarations, InterfaceIdsMatchTheirTexts) {
         {"ProcessFailedHandler", L"{79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1}",
          &ICoreWebView2ProcessFailedEventHandler::kIid},
         {"ProcessFailedArgs", L"{8155a9a4-1474-4a86-8cae-151b0fa6b8ca}", &ICoreWebView2ProcessFailedEventArgs::kIid},
+        {"WindowFeatures", L"{5eaf559f-b46e-4397-8860-e422f287ff1e}", &ICoreWebView2WindowFeatures::kIid},
     };
     for (const auto& c : cases) {
         GUID parsed{};
@@ -110,6 +111,7 @@ TEST(WebView2Declarations, FunctionsSitInTheirVtableSlots) {
     EXPECT_EQ(slot_of(&ICoreWebView2NavigationStartingEventArgs::put_Cancel), 8);
     EXPECT_EQ(slot_of(&ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6);
     EXPECT_EQ(slot_of(&ICoreWebView2NavigationCompletedEventArgs2::get_HttpStatusCode), 6);
+    EXPECT_EQ(slot_of(&ICoreWebView2WindowFeatures::get_ShouldDisplayToolbar), 11);
     EXPECT_EQ(slot_of(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind), 3);
 }
 
