@@ -11,14 +11,14 @@
 # the studio's system DLLs shows what Wine's loading of them costs. Under Wine the studio shows
 # the missing-runtime message, which is all Wine can show. Needs the windows preset's build;
 # the feed builds (the "windows-demo" preset) go to build/bench-window-wine/.
-# VANTIL_BENCH_CPUS (e.g. 13,14) pins the feed server and Wine to those CPUs.
+# BENCH_CPUS (e.g. 13,14) pins the feed server and Wine to those CPUs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-21}
 build="$root/build/windows"
 work="$root/build/bench-window-wine"
 pin=()
-[[ -n ${VANTIL_BENCH_CPUS:-} ]] && pin=(taskset -c "$VANTIL_BENCH_CPUS")
+[[ -n ${BENCH_CPUS:-} ]] && pin=(taskset -c "$BENCH_CPUS")
 cmake --build --preset windows --target bench_window_timer bench_minimal_window bench_minimal_window_imports \
   bench_studio bench_studio_no_task >/dev/null
 
@@ -38,7 +38,7 @@ studio_for() {
   cmake --preset windows-demo -B "$work/studio" -DVANTIL_HOSTED_ORIGIN="https://localhost:$port/" \
     -DVANTIL_UPDATE_PUBKEY="$(cat "$work/pki/minisign.pub.b64")" -DVANTIL_EXTRA_TRUST_ANCHOR="$work/pki/ca.pem" \
     -DVANTIL_VERSION="$1" >"$work/configure.log"
-  cmake --build "$work/studio" --target vantil-studio -j "${VANTIL_BENCH_BUILD_JOBS:-6}" >"$work/build.log"
+  cmake --build "$work/studio" --target vantil-studio -j "${BENCH_JOBS:-6}" >"$work/build.log"
   cp "$work/studio/src/app/vantil-studio.exe" "$work/$2"
 }
 studio_for 2.6.0 studio-offered.exe
@@ -52,14 +52,24 @@ log="$work/requests.log"
   --key "$work/pki/server.key" --port "$port" --log "$log" &
 server=$!
 
-win() { local path=$1; echo "Z:${path//\//\\}"; }
+# Each program alone in a folder of its own, as an installed program is: Wine looks for every
+# imported DLL in the program's folder first, and from the build's folder of 200 files the studio
+# came up about 30 ms later than the same program from a folder of its own.
+programs=()
+place() {
+  rm -rf "$work/run/$1" && mkdir -p "$work/run/$1" && cp "$2" "$work/run/$1/$3"
+  local path="$work/run/$1/$3"
+  programs+=("Z:${path//\//\\}")
+}
+place minimal "$build/tests/bench_minimal_window.exe" minimal_window.exe
+place studio "$build/tests/bench_studio.exe" vantil-studio.exe
+place no-task "$build/tests/bench_studio_no_task.exe" vantil-studio.exe
+place imports "$build/tests/bench_minimal_window_imports.exe" minimal_window.exe
+place offered "$work/studio-offered.exe" vantil-studio.exe
+place current "$work/studio-current.exe" vantil-studio.exe
 out="$build/bench-window-wine.txt"
 VANTIL_WINE_SCREEN=1920x1200 "${pin[@]}" "$root/tests/support/wine-gui-run" "$build/wineprefix-bench" \
-  "$build/tests/bench_window_timer.exe" "$runs" \
-  "$(win "$build/tests/bench_minimal_window.exe")" \
-  "$(win "$build/tests/bench_studio.exe")" "$(win "$build/tests/bench_studio_no_task.exe")" \
-  "$(win "$build/tests/bench_minimal_window_imports.exe")" \
-  "$(win "$work/studio-offered.exe")" "$(win "$work/studio-current.exe")" | tr -d '\r' >"$out"
+  "$build/tests/bench_window_timer.exe" "$runs" "${programs[@]}" | tr -d '\r' >"$out"
 python3 - "$out" "$runs" "$log" <<'PY'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
