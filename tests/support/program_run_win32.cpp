@@ -5,28 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "os/command_line_text_win32.hpp"
 #include "support/program_run.hpp"
 #include "support/test_paths.hpp"
 
 namespace vantil::test {
 namespace {
-
-// Quotes one argument so that CommandLineToArgvW in the child reads it back unchanged.
-std::wstring quote(const std::wstring& arg) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
 
 struct Handle {
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -75,8 +59,9 @@ ProgramRun run_native(const std::filesystem::path& program, const os::NativeArgs
             run.err = "[the output files could not be made: error " + std::to_string(::GetLastError()) + "]";
             return run;
         }
-        std::wstring line = quote(program.wstring());
-        for (const auto& a : args) line += L" " + quote(a);
+        os::NativeArgs command_line{program.wstring()};
+        command_line.insert(command_line.end(), args.begin(), args.end());
+        std::wstring line = os::command_line_text(command_line);
         STARTUPINFOW si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;

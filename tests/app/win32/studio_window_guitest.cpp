@@ -14,29 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "os/command_line_text_win32.hpp"
 #include "support/program_run.hpp"
 #include "support/test_paths.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Quotes one argument so that CommandLineToArgvW in the child reads it back unchanged.
-std::wstring quote(const std::wstring& arg) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
 
 // One studio process, ended at the end of the test if it still runs.
 class Studio {
@@ -49,8 +33,9 @@ class Studio {
         out_ = CreateFileW(out_path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         const std::wstring program = vantil::test::native_path(executable).wstring();
-        std::wstring line = L"\"" + program + L"\"";
-        for (const auto& arg : args) line += L" " + quote(arg);
+        vantil::os::NativeArgs command_line{program};
+        command_line.insert(command_line.end(), args.begin(), args.end());
+        std::wstring line = vantil::os::command_line_text(command_line);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;

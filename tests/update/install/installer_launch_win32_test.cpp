@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "os/native_text.hpp"
+#include "support/program_run.hpp"
 #include "support/scoped_temp_root.hpp"
 #include "support/test_paths.hpp"
 
@@ -19,38 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Quotes one argument so that the child's argument parser reads it back unchanged.
-std::wstring quote(const std::wstring& arg) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
-
 // Runs a program and returns its exit code (or -1 when it could not start or did not end).
 int run(const fs::path& program, const std::vector<std::wstring>& args) {
-    std::wstring line = quote(program.wstring());
-    for (const auto& a : args) line += L" " + quote(a);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        return -1;
-    }
-    DWORD code = static_cast<DWORD>(-1);
-    if (::WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0) ::GetExitCodeProcess(pi.hProcess, &code);
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
+    return vantil::test::run_native(program, args).exit_code;
 }
 
 fs::path child() {
