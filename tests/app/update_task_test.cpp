@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "app/feed_fixture.hpp"
+#include "support/update_task_probe.hpp"
 #include "update/update_task.hpp"
 
 namespace {
@@ -14,14 +15,8 @@ namespace {
 using namespace vantil;
 using Outcome = update::UpdateTask::Outcome;
 
-struct Probe {
-    int installs = 0;
-    std::string installed_bytes;
-    std::string installed_version;
-    update::LaunchSettings launch;
-    int restarts = 0;
-    int before_exit_calls = 0;
-};
+using Probe = test::UpdateTaskProbe;
+using test::recording_install;
 
 update::UpdateTaskContext context_for(const std::string& origin, Probe& probe, bool trust_test_ca = true) {
     update::UpdateTaskContext c;
@@ -40,18 +35,6 @@ update::UpdateTaskContext context_for(const std::string& origin, Probe& probe, b
     c.restart = [&probe] { ++probe.restarts; };
     if (trust_test_ca) c.extra_trust_anchor = test::pki("ca.pem");
     return c;
-}
-
-update::InstallOperation recording_install(Probe& probe, bool succeed) {
-    return [&probe, succeed](const update::LaunchSettings& launch, std::string_view version,
-                             std::span<const unsigned char> bytes) -> update::Result<void> {
-        ++probe.installs;
-        probe.installed_bytes.assign(bytes.begin(), bytes.end());
-        probe.installed_version = version;
-        probe.launch = launch;
-        if (succeed) return {};
-        return update::fail(update::ErrorKind::Unsupported, "test install refused");
-    };
 }
 
 // TMPDIR points at a fresh folder for the whole test, so anything the task writes shows.
@@ -148,7 +131,7 @@ TEST_F(UpdateTaskTest, VerifiedPackageIsHandedOverAndASuccessThatReturnsRestarts
     Probe returned;
     (void)update::UpdateTask(context_for(feed.origin(), returned), recording_install(returned, true)).run();
     EXPECT_EQ(returned.installs, 1);
-    EXPECT_EQ(returned.installed_bytes, test::kNewerPackage);
+    EXPECT_EQ(returned.installed_text(), test::kNewerPackage);
     EXPECT_EQ(returned.installed_version, "2.7.0");
     EXPECT_EQ(returned.restarts, 1);
     // The launch is assembled from what the application gave the task, not from the feed.

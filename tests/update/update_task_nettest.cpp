@@ -10,6 +10,7 @@
 #include "support/feed_server.hpp"
 #include "support/scoped_temp_root.hpp"
 #include "support/test_paths.hpp"
+#include "support/update_task_probe.hpp"
 #include "update/signature/base64.hpp"
 #include "update/update_task.hpp"
 
@@ -19,14 +20,8 @@ using namespace vantil;
 using Outcome = update::UpdateTask::Outcome;
 using test::https_url;
 
-struct Probe {
-    int installs = 0;
-    std::vector<unsigned char> installed_bytes;
-    std::string installed_version;
-    update::LaunchSettings launch;
-    int restarts = 0;
-    int before_exit_calls = 0;
-};
+using Probe = test::UpdateTaskProbe;
+using test::recording_install;
 
 const std::string kProgram = "C:\\Program Files\\Vantil Studio\\Vantil Studio.exe";
 
@@ -47,18 +42,6 @@ update::UpdateTaskContext context_for(const std::string& endpoint, Probe& probe,
     c.restart = [&probe] { ++probe.restarts; };
     c.extra_trust_anchor = test::test_ca();
     return c;
-}
-
-update::InstallOperation recording_install(Probe& probe, bool succeed) {
-    return [&probe, succeed](const update::LaunchSettings& launch, std::string_view version,
-                             std::span<const unsigned char> bytes) -> update::Result<void> {
-        ++probe.installs;
-        probe.installed_bytes.assign(bytes.begin(), bytes.end());
-        probe.installed_version = version;
-        probe.launch = launch;
-        if (succeed) return {};
-        return update::fail(update::ErrorKind::Unsupported, "test install refused");
-    };
 }
 
 // A feed endpoint answering with a release of `version` whose package is `package_path`.
