@@ -2,6 +2,7 @@
 // One owner for each libcurl handle kind, so every path out of a request releases what it took.
 
 #include <memory>
+#include <shared_mutex>
 
 #include <curl/curl.h>
 
@@ -44,5 +45,12 @@ class CurlSlist {
 // curl_global_init for the whole process, done once and thread-safely before the first handle.
 // Returns false when the library could not be set up.
 [[nodiscard]] bool curl_ready();
+
+// Held while libcurl's URL parser runs. The parser needs nothing of the global set-up, which
+// therefore waits for the first transfer: it starts the sockets and the system's TLS provider,
+// tens of milliseconds under Wine that would otherwise come before the window, since the update
+// settings' URLs are read then. The set-up rewrites libcurl's allocator pointers, so it never
+// runs while this is held.
+[[nodiscard]] std::shared_lock<std::shared_mutex> curl_url_parser_lock();
 
 }  // namespace vantil::net

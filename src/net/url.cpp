@@ -46,7 +46,7 @@ std::expected<std::string, std::string> get_part(CURLU* url, CURLUPart part) {
 
 std::expected<ParsedUrl, std::string> read_once(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return std::unexpected(std::string("URL contains a NUL byte"));
-    if (!curl_ready()) return std::unexpected(std::string("the URL parser could not be initialised"));
+    const auto parser = curl_url_parser_lock();
     CurlUrl url(curl_url());
     if (!url) return std::unexpected(std::string("out of memory"));
     const std::string input(text);
