@@ -142,14 +142,6 @@ class Win32Backend final : public Backend {
         entry->dpi = dpi_for_window(hwnd);
         place_window(*entry, style, ex_style);
 
-        if (const auto& icon = app_->manifest().default_window_icon) entry->big_icon = icon_from_image(*icon);
-
-        if (entry->big_icon.get())
-            SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(entry->big_icon.get()));
-        // The class's small icon, already decoded: the backend outlives its windows.
-        if (class_small_icon_.get())
-            SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(class_small_icon_.get()));
-
         auto* raw = entry.get();
         windows_.push_back(std::move(entry));
         // Shown before the web view starts: its environment and controller arrive later anyway.
@@ -157,6 +149,14 @@ class Win32Backend final : public Backend {
             ShowWindow(hwnd, spec.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
             if (spec.focus) SetForegroundWindow(hwnd);
         }
+        // The class carries the same icon group's images, so the window shows them from the
+        // start; its own icon from the default image is made once it is on screen.
+        if (const auto& icon = app_->manifest().default_window_icon) raw->big_icon = icon_from_image(*icon);
+        if (raw->big_icon.get())
+            SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(raw->big_icon.get()));
+        // The class's small icon, already decoded: the backend outlives its windows.
+        if (class_small_icon_.get())
+            SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(class_small_icon_.get()));
         start_web_view(*raw);
         if (spec.visible) UpdateWindow(hwnd);
         return {};
