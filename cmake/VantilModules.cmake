@@ -60,3 +60,14 @@ function(vantil_module name)
   endif()
   add_library(vantil::${name} ALIAS ${name})
 endfunction()
+
+# A loopback port fixed for this build folder and `salt`, for test builds that compile it into
+# their origin, so that build folders tested side by side do not meet; tests that use it take
+# turns. Below 32768, where the system's ephemeral ports begin: an outgoing connection of a test
+# running beside it could hold a port above.
+function(vantil_fixed_test_port out salt)
+  string(MD5 _hash "${CMAKE_BINARY_DIR}${salt}")
+  string(SUBSTRING "${_hash}" 0 4 _hash)
+  math(EXPR _port "20000 + 0x${_hash} % 12000" OUTPUT_FORMAT DECIMAL)
+  set(${out} ${_port} PARENT_SCOPE)
+endfunction()

@@ -17,11 +17,8 @@ endif()
 file(READ "${VANTIL_TEST_PKI}/minisign.pub.b64" _test_pubkey)
 string(STRIP "${_test_pubkey}" _test_pubkey)
 
-# The feed test build's origin has a fixed port, different for each build folder so that
-# builds tested side by side do not meet; tests that use it take a lock on it.
-string(MD5 _hash "${CMAKE_BINARY_DIR}")
-string(SUBSTRING "${_hash}" 0 4 _hash)
-math(EXPR _port "20000 + 0x${_hash} % 20000" OUTPUT_FORMAT DECIMAL)
+# The feed test build's origin has a fixed port; tests that use it take a lock on it.
+vantil_fixed_test_port(_port "")
 set(_feed_origin "https://127.0.0.1:${_port}/")
 
 vantil_add_studio(studio_probe ORIGIN "https://127.0.0.1:1/" MAIN "${_app_tests}/probe_main.cpp")

@@ -18,9 +18,7 @@ file(READ "${VANTIL_CYCLE_PKI}/minisign.pub.b64" _cycle_pubkey)
 string(STRIP "${_cycle_pubkey}" _cycle_pubkey)
 
 # A fixed port per build folder (it is compiled into the origin); the cycle's tests take turns.
-string(MD5 _hash "${CMAKE_BINARY_DIR}/update-cycle")
-string(SUBSTRING "${_hash}" 0 4 _hash)
-math(EXPR _cycle_port "20000 + 0x${_hash} % 20000" OUTPUT_FORMAT DECIMAL)
+vantil_fixed_test_port(_cycle_port "/update-cycle")
 # A host name: Schannel matches only DNS names against a given CA.
 set(_cycle_origin "https://localhost:${_cycle_port}/")
 
