@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstdlib>
 
-#include "net/excerpt.hpp"
 #include "net/http_status.hpp"
 #include "net/system_proxy.hpp"
 #include "net/url.hpp"
+#include "os/excerpt.hpp"
 
 namespace vantil::net {
 namespace {
@@ -28,7 +28,7 @@ std::string describe(CURLcode code, const char* detail) {
 
 // Quoted outside input: without credentials, and short.
 std::string quoted(std::string_view url) {
-    return "`" + excerpt(redact_url(url)) + "`";
+    return "`" + os::excerpt(redact_url(url)) + "`";
 }
 
 // The user-name-and-password part of a URL text, if any.
@@ -230,7 +230,7 @@ std::expected<HttpsClient, std::string> HttpsClient::create(const ClientOptions&
             return std::unexpected("invalid proxy URL " + quoted(*options.proxy) + ": " +
                                    without_credentials(parsed.error(), {*options.proxy}));
         if (!proxy_scheme_supported(parsed->scheme))
-            return std::unexpected("unsupported proxy scheme `" + excerpt(parsed->scheme) + "` in " +
+            return std::unexpected("unsupported proxy scheme `" + os::excerpt(parsed->scheme) + "` in " +
                                    quoted(*options.proxy));
     }
     return HttpsClient(std::move(handle), options);
@@ -249,10 +249,10 @@ struct ProxyChoice {
 ProxyChoice choose_proxy(const ClientOptions& options, const ParsedUrl& target) {
     if (options.no_proxy) return {{ProxyUse::Source::Disabled, {}}, std::nullopt, true};
     // A given proxy carries every request: the environment's NO_PROXY list does not apply.
-    if (options.proxy) return {{ProxyUse::Source::Explicit, excerpt(redact_url(*options.proxy))}, *options.proxy};
+    if (options.proxy) return {{ProxyUse::Source::Explicit, os::excerpt(redact_url(*options.proxy))}, *options.proxy};
     // libcurl reads the environment itself, NO_PROXY included, for each request.
     if (const auto from_environment = environment_proxy(target.scheme))
-        return {{ProxyUse::Source::Environment, excerpt(redact_url(*from_environment))}, std::nullopt};
+        return {{ProxyUse::Source::Environment, os::excerpt(redact_url(*from_environment))}, std::nullopt};
     if (const auto system = read_system_proxy_settings()) {
         auto automatic = auto_proxy_for(*system, target.text);
         std::optional<std::string> picked;
@@ -262,7 +262,7 @@ ProxyChoice choose_proxy(const ClientOptions& options, const ParsedUrl& target) 
             picked = pick_system_proxy(*system, target.scheme, target.host);
         }
         if (picked) {
-            ProxyUse use{ProxyUse::Source::System, excerpt(redact_url(*picked))};
+            ProxyUse use{ProxyUse::Source::System, os::excerpt(redact_url(*picked))};
             return {std::move(use), std::move(picked)};
         }
     }

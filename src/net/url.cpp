@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "net/curl_handles.hpp"
-#include "net/excerpt.hpp"
+#include "os/excerpt.hpp"
 
 namespace vantil::net {
 namespace {
@@ -90,8 +90,8 @@ std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text) 
     const auto again = read_once(first->text);
     if (!again) return std::unexpected(again.error());
     if (again->text != first->text)
-        return std::unexpected("URL reads differently when read again: `" + excerpt(redact_url(first->text)) +
-                               "` reads as `" + excerpt(redact_url(again->text)) + "`");
+        return std::unexpected("URL reads differently when read again: `" + os::excerpt(redact_url(first->text)) +
+                               "` reads as `" + os::excerpt(redact_url(again->text)) + "`");
     return first;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// What a platform backend (GTK on Linux, Win32 later) provides to the shell. Only the shell's
+// What a platform backend (gtk/ on Linux, win32/ on Windows) provides to the shell. Only the shell's
 // own code talks to it; the rest of the program sees AppHandle.
 
 #include <expected>

@@ -2,15 +2,12 @@
 
 #include <array>
 
-#ifndef VANTIL_PACKAGE_KIND_CODE
-#define VANTIL_PACKAGE_KIND_CODE "NSS"
-#endif
-
 namespace vantil::update {
 namespace {
 
 constexpr std::size_t kMarkerLength = 27;
 
+// VANTIL_PACKAGE_KIND_CODE is the build's VANTIL_PACKAGE_KIND setting (cmake/VantilSettings.cmake).
 // Volatile, so that the compiler keeps the bytes in the file and reads them at run time instead
 // of folding the code it was built with; a packaging step patches the last three bytes.
 static_assert(sizeof(VANTIL_PACKAGE_KIND_CODE) == 4, "the package-kind code has three letters");

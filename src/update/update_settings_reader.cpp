@@ -3,8 +3,8 @@
 #include <map>
 #include <optional>
 
-#include "net/excerpt.hpp"
 #include "net/url.hpp"
+#include "os/excerpt.hpp"
 #include "update/feed/json_duplicates.hpp"
 #include "update/feed/json_type_name.hpp"
 
@@ -94,7 +94,7 @@ Result<WindowsSettings> read_windows(const json& value, const std::vector<std::s
             {"basicUi", InstallMode::BasicUi}, {"quiet", InstallMode::Quiet}, {"passive", InstallMode::Passive}};
         const auto it = kModes.find(mode->get<std::string>());
         if (it == kModes.end())
-            return reject("unknown variant `" + net::excerpt(mode->get<std::string>()) +
+            return reject("unknown variant `" + os::excerpt(mode->get<std::string>()) +
                           "` for `installMode`, expected one of `basicUi`, `quiet`, `passive`");
         out.install_mode = it->second;
     }
@@ -131,7 +131,7 @@ Result<UpdateSettings> read_section(const JsonWithRepeats& parsed) {
         if (!texts) return std::unexpected(texts.error());
         for (const auto& text : *texts) {
             auto url = net::parse_absolute_url(text);
-            if (!url) return reject("invalid endpoint `" + net::excerpt(net::redact_url(text)) + "`: " + url.error());
+            if (!url) return reject("invalid endpoint `" + os::excerpt(net::redact_url(text)) + "`: " + url.error());
             out.endpoints.push_back(std::move(url->text));
         }
     }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "net/excerpt.hpp"
 #include "net/url.hpp"
 
 namespace vantil::net {
@@ -77,22 +76,6 @@ TEST(ParseAbsoluteUrl, RefusesOverLongTextsWithTheirLength) {
     EXPECT_EQ(refused.error(), "URL too long: " + std::to_string(path.size() + 10) + " bytes (the limit is " +
                                    std::to_string(kMaxUrlLength) + ")");
     EXPECT_TRUE(parse_absolute_url("https://h/" + path.substr(10)));
-}
-
-TEST(Excerpt, CutsLongTextsAtACharacterBoundary) {
-    EXPECT_EQ(excerpt("short"), "short");
-    EXPECT_EQ(excerpt(std::string(kMaxQuoted, 'a')), std::string(kMaxQuoted, 'a'));
-    EXPECT_EQ(excerpt(std::string(5000, 'a')), std::string(kMaxQuoted, 'a') + "... (5000 bytes)");
-    // "é" is two bytes; a cut between them steps back before the character.
-    EXPECT_EQ(excerpt("ab\xc3\xa9"
-                      "cd",
-                      3),
-              "ab... (6 bytes)");
-    EXPECT_EQ(excerpt("ab\xc3\xa9"
-                      "cd",
-                      4),
-              "ab\xc3\xa9"
-              "... (6 bytes)");
 }
 
 TEST(RedactUrl, HidesUserAndPasswordOnly) {

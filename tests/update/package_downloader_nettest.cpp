@@ -2,8 +2,8 @@
 // packages and signatures made by minisign (tests/support/fixtures/feed-packages).
 #include <gtest/gtest.h>
 
-#include "net/excerpt.hpp"
 #include "net/url.hpp"
+#include "os/excerpt.hpp"
 #include "support/feed_server.hpp"
 #include "support/test_paths.hpp"
 #include "update/package_downloader.hpp"
@@ -205,7 +205,7 @@ TEST(PackageDownloader, HostileAndPlainServersGiveHttp) {
         {direct, "refused `" + plain + "`: only https is allowed unless insecure transport is switched on"},
         {redirected, "refused a redirect to `" + plain +
                          "`: redirects must stay on https unless insecure transport is switched on"},
-        {long_url, "invalid URL `" + net::excerpt(long_url.download_url) +
+        {long_url, "invalid URL `" + os::excerpt(long_url.download_url) +
                        "`: URL too long: " + std::to_string(long_url.download_url.size()) + " bytes (the limit is " +
                        std::to_string(net::kMaxUrlLength) + ")"},
     };

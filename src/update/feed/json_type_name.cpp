@@ -1,6 +1,6 @@
 #include "update/feed/json_type_name.hpp"
 
-#include "net/excerpt.hpp"
+#include "os/excerpt.hpp"
 
 namespace vantil::update {
 
@@ -19,7 +19,7 @@ std::string json_type_name(const nlohmann::json& value) {
 }
 
 std::string wrong_type_message(std::string_view key, const nlohmann::json& value, std::string_view expected) {
-    return "invalid type for `" + net::excerpt(key) + "`: " + json_type_name(value) + ", expected " +
+    return "invalid type for `" + os::excerpt(key) + "`: " + json_type_name(value) + ", expected " +
            std::string(expected);
 }
 

@@ -1,7 +1,7 @@
 #include "update/feed/release_document.hpp"
 
-#include "net/excerpt.hpp"
 #include "net/url.hpp"
+#include "os/excerpt.hpp"
 #include "update/feed/json_type_name.hpp"
 #include "update/feed/rfc3339.hpp"
 
@@ -53,7 +53,7 @@ Result<UpdateManifest> read_release_document(const JsonWithRepeats& document) {
     if (!doc.is_object()) return invalid("invalid type: " + json_type_name(doc) + ", expected a release object");
     // The same key twice leaves it open which value the feed meant.
     if (!document.repeats.empty())
-        return invalid("duplicate field `" + net::excerpt(document.repeats.front().key) + "`");
+        return invalid("duplicate field `" + os::excerpt(document.repeats.front().key) + "`");
     if (doc.contains("version") && doc.contains("name")) return invalid("duplicate field `version`");
 
     UpdateManifest out;

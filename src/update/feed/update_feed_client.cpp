@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "net/excerpt.hpp"
 #include "net/http_status.hpp"
 #include "net/https_client.hpp"
 #include "net/url.hpp"
+#include "os/excerpt.hpp"
 #include "os/executable_path.hpp"
 #include "update/feed/json_duplicates.hpp"
 #include "update/feed/release_document.hpp"
@@ -150,11 +150,11 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
         };
         auto parsed_url = net::parse_absolute_url(url);
         if (!parsed_url) {
-            report.url = net::excerpt(net::redact_url(url));
+            report.url = os::excerpt(net::redact_url(url));
             told(EndpointReport::Outcome::InvalidUrl, parsed_url.error());
             return fail(ErrorKind::InvalidUrl, parsed_url.error());
         }
-        report.url = net::excerpt(net::redact_url(parsed_url->text));
+        report.url = os::excerpt(net::redact_url(parsed_url->text));
 
         tell("asking " + report.url);
         auto client = net::HttpsClient::create(client_options);
@@ -175,7 +175,7 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
                 // No encoding is asked for, so an encoded body would only fail as JSON at byte 1.
                 if (const auto encoding = net::find_header(h.headers, "Content-Encoding");
                     reading_body && encoding && !net::header_name_equals(*encoding, "identity")) {
-                    unasked_encoding = net::excerpt(*encoding, 64);
+                    unasked_encoding = os::excerpt(*encoding, 64);
                     return false;
                 }
                 return reading_body;

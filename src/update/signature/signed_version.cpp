@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "net/excerpt.hpp"
+#include "os/excerpt.hpp"
 #include "update/semantic_version.hpp"
 
 namespace vantil::update {
@@ -43,8 +43,8 @@ Result<void> check_signed_version(std::string_view trusted_comment, std::optiona
     }
     if (!offered_version || versions_match(*signed_text, *offered_version)) return {};
     return fail(ErrorKind::SignedVersionMismatch,
-                "The update was signed for version " + net::excerpt(*signed_text) +
-                    " but the update endpoint announced version " + net::excerpt(*offered_version) +
+                "The update was signed for version " + os::excerpt(*signed_text) +
+                    " but the update endpoint announced version " + os::excerpt(*offered_version) +
                     ". The endpoint response may have been tampered with to force installing a different release.");
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantil::net {
+namespace vantil::os {
 
 // Longer than any real URL or signature text, so that those are quoted whole.
 inline constexpr std::size_t kMaxQuoted = 1024;
@@ -21,4 +21,4 @@ inline constexpr std::size_t kMaxQuoted = 1024;
     return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
-}  // namespace vantil::net
+}  // namespace vantil::os
