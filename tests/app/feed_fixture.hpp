@@ -1,5 +1,5 @@
 #pragma once
-// A local update feed for the update tests: a folder served over HTTPS on 127.0.0.1 by
+// A local update feed for the studio tests: a folder served over HTTPS on 127.0.0.1 by
 // feed_server.py with the throwaway CA of this build folder, and packages signed by minisign.
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 # Studio test builds: the same sources with other compiled-in values, run as children under a
-# private Xvfb by studio_test; and the update task against a local HTTPS feed.
+# private Xvfb by studio_test.
 if(WIN32)
   return()
 endif()
@@ -42,7 +42,7 @@ set(_defs
   VANTIL_TEST_STUDIO_BAD_VERSION="$<TARGET_FILE:studio_bad_version>"
   VANTIL_TEST_STUDIO_BAD_ORIGIN="$<TARGET_FILE:studio_bad_origin>"
   VANTIL_TEST_STUDIO_FEED="$<TARGET_FILE:studio_feed>")
-foreach(_test studio_test update_task_test)
+foreach(_test studio_test)
   if(TARGET ${_test})
     target_compile_definitions(${_test} PRIVATE ${_defs})
     add_dependencies(${_test} close_window studio_probe studio_insecure_settings studio_bad_version

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantil::test {
 
@@ -30,6 +31,24 @@ std::string json_path(std::string_view json_text);
 // The Base64 text of a file of the feed fixtures (FIXTURES/feed), as the settings and the feed
 // carry keys and signatures.
 std::string feed_fixture_base64(std::string_view name);
+
+// What the scripted servers were asked below one fresh /log/TOKEN/ prefix, so that a test sees
+// which requests the code under test made; the log goes with the object.
+class RequestLog {
+  public:
+    RequestLog();
+    ~RequestLog();
+    RequestLog(RequestLog&& other) noexcept;
+    RequestLog& operator=(RequestLog&&) = delete;
+
+    // https_url of `path` below the prefix.
+    [[nodiscard]] std::string url(std::string_view path, int port = 0) const;
+    // Every request so far, in order, as "GET /PATH" with the path as given to url().
+    [[nodiscard]] std::vector<std::string> requests() const;
+
+  private:
+    std::string token_;
+};
 
 // The test CA as a path the code under test opens (a Z: path under Wine).
 std::string test_ca();

@@ -27,6 +27,8 @@ Listeners on 127.0.0.1 (ports written to FIXTURES/feed-server.json):
 
 Replies are scripted by the path, so every case of a test names what it wants:
     /json/B64            200, application/json, the body B64 (URL-safe Base64, no padding)
+    /log/TOKEN/REST      REST, after appending "GET /REST" as a line to FIXTURES/requests/TOKEN
+                         (TOKEN: letters, digits, "-" and "_"), so a test sees what was asked
     /body/B64?type=T     200 with that body and Content-Type T
     /status/CODE         that status, empty body
     /require/NAME/B64/REST   REST only if exactly one NAME header (any case) equals B64, else 400
@@ -54,7 +56,9 @@ import gzip
 import http.server
 import json
 import os
+import re
 import select
+import shutil
 import signal
 import socket
 import socketserver
@@ -64,6 +68,9 @@ import sys
 import threading
 import time
 import urllib.parse
+
+LOG_TOKEN = re.compile(r"[A-Za-z0-9_-]{1,64}")
+log_lock = threading.Lock()
 
 
 def b64decode(text):
@@ -101,6 +108,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         head, rest = parts[0], parts[1:]
         if head == "json":
             self.reply(200, b64decode(rest[0]), "application/json")
+        elif head == "log" and rest and LOG_TOKEN.fullmatch(rest[0]):
+            tail = "/" + "/".join(rest[1:]) + ("?" + parsed.query if parsed.query else "")
+            # Written before the reply, so the line is there once the client has its answer.
+            with log_lock, open(os.path.join(self.server.fixtures, "requests", rest[0]), "a") as log:
+                log.write("GET %s\n" % tail)
+            self.dispatch(tail)
         elif head == "body":
             self.reply(200, b64decode(rest[0]), query.get("type", "text/html"))
         elif head == "status":
@@ -331,6 +344,9 @@ def tls_context(fixtures, name):
 
 
 def serve(fixtures):
+    # The request logs of /log/ paths, one run's worth.
+    shutil.rmtree(os.path.join(fixtures, "requests"), ignore_errors=True)
+    os.makedirs(os.path.join(fixtures, "requests"))
     servers = {
         "main": Server(fixtures, tls_context(fixtures, "server")),
         "wronghost": Server(fixtures, tls_context(fixtures, "wronghost")),
