@@ -82,7 +82,9 @@ int run_prepare(const Args& args) {
 
     auto record = update::prepare_package(*package, launch_settings.app_name, *version);
     if (!record) return report_error(record.error(), json);
-    const update::InstallerCommand command = update::installer_command_for(launch_settings, *record);
+    const auto built = update::installer_command_for(launch_settings, *record);
+    if (!built) return report_error(built.error(), json);
+    const update::InstallerCommand& command = *built;
     const std::string kind = record->kind() == update::InstallerKind::Msi ? "msi" : "nsis";
     const bool launch = parsed->flag("--launch");
 

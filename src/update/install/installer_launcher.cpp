@@ -14,7 +14,7 @@ Result<void> InstallerLauncher::install(const LaunchSettings& launch, std::strin
     return InstallerLauncher::launch(launch, std::move(*record));
 }
 
-InstallerCommand installer_command_for(const LaunchSettings& launch, const InstallerRecord& record) {
+Result<InstallerCommand> installer_command_for(const LaunchSettings& launch, const InstallerRecord& record) {
     InstallerCommandInputs inputs;
     inputs.kind = record.kind();
     inputs.installer_path = record.path().native();

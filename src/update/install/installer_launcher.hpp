@@ -19,13 +19,15 @@ struct InstallerLauncher {
     static Result<void> install(const LaunchSettings& launch, std::string_view version,
                                 std::span<const unsigned char> package);
 
-    // The launch half on its own, for a record prepared already: before-exit action, command
-    // line, start, end. A refused start drops the record, which deletes a written installer.
+    // The launch half on its own, for a record prepared already: command line, before-exit
+    // action, start, end. A refused command line or start drops the record, which deletes a
+    // written installer; a refused command line also leaves the action unrun.
     static Result<void> launch(const LaunchSettings& launch, InstallerRecord record);
 };
 
-// The command line the launch hands to the shell for these settings and this record.
-InstallerCommand installer_command_for(const LaunchSettings& launch, const InstallerRecord& record);
+// The command line the launch hands to the shell for these settings and this record, or why
+// the installer could not be started with them.
+Result<InstallerCommand> installer_command_for(const LaunchSettings& launch, const InstallerRecord& record);
 
 // The text of a refused start for a shell-execute return value of 32 or less.
 std::string shell_execute_failure_text(long long code);

@@ -10,8 +10,11 @@
 namespace vantil::update {
 
 Result<void> InstallerLauncher::launch(const LaunchSettings& launch, InstallerRecord record) {
+    // Built before the action: a command line that cannot be used leaves the application whole.
+    const auto built = installer_command_for(launch, record);
+    if (!built) return std::unexpected(built.error());
+    const InstallerCommand& command = *built;
     if (launch.before_exit) launch.before_exit();
-    const InstallerCommand command = installer_command_for(launch, record);
     const HINSTANCE result =
         ::ShellExecuteW(nullptr, L"open", command.program.c_str(), command.parameters.c_str(), nullptr, SW_SHOW);
     const auto code = static_cast<long long>(reinterpret_cast<std::intptr_t>(result));
