@@ -3,8 +3,19 @@
 ;
 ; Switches (the updater passes them, in this order): /P passive (progress only, no questions),
 ; /S quiet, /UPDATE (an update of an installed copy: the user's shortcuts and data stay as they
-; are), /R (start the program again when done), /ARGS followed by the start arguments for the
-; program, already escaped for a command line; everything after /ARGS is handed on unchanged.
+; are), /R (start the program again when done), the maker's installer arguments, /ARGS followed
+; by the start arguments for the program, already escaped for a command line (CommandLineToArgvW
+; reads them back); everything after /ARGS is handed on unchanged. A maker's /D= comes last, as
+; NSIS wants it (it takes the rest of the line and cuts it off $CMDLINE).
+;
+; NSIS's own start-up code reads the line before this script: it knows no escapes (a quoted
+; token runs to the next quote), so a start argument such as `x" /S y` could turn it silent,
+; switch off its integrity check (/NCRC) or move the installation (/D=). The updater therefore
+; never starts the installer with start arguments in which that code would find a switch, nor
+; with a line longer than the 1023 characters it keeps: it then keeps running and updates
+; nothing. For the lines of older programs, which did not check, this script undoes what it can:
+; silent only when /S is among the switches before /ARGS, and an update always goes to the
+; installed copy's folder (a /D= there is ignored).
 ;
 ; makensis -DOUTFILE=... -DEXE_SOURCE=... -DVERSION=2.7.0 -DVERSION_QUAD=2.7.0.0 -DICON=...
 ;          [-DWEBVIEW2_LOADER=...] vantil-studio.nsi
@@ -53,6 +64,7 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 
 Var Passive
+Var Quiet
 Var Update
 Var Relaunch
 Var StartArgs
@@ -102,6 +114,8 @@ Function ReadSwitches
     ${If} $5 == " "
       ${If} $2 S== "/P"
         StrCpy $Passive 1
+      ${ElseIf} $2 S== "/S"
+        StrCpy $Quiet 1
       ${ElseIf} $2 S== "/UPDATE"
         StrCpy $Update 1
       ${ElseIf} $2 S== "/R"
@@ -117,11 +131,23 @@ FunctionEnd
 
 Function .onInit
   StrCpy $Passive 0
+  StrCpy $Quiet 0
   StrCpy $Update 0
   StrCpy $Relaunch 0
   ${GetParameters} $0
   Call SplitAtArgs
   Call ReadSwitches
+  ; NSIS went silent for any "/S" it found, also one inside the start arguments.
+  ${If} $Quiet != 1
+    SetSilent normal
+  ${EndIf}
+  ${If} $Update == 1
+    SetRegView 64
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 != ""
+      StrCpy $INSTDIR $0
+    ${EndIf}
+  ${EndIf}
   ${If} $Passive == 1
     SetAutoClose true
   ${EndIf}

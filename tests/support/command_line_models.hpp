@@ -133,11 +133,11 @@ std::optional<Text<Char>> msiexec_property(const Text<Char>& line, std::string_v
 // What the NSIS stub's start-up scan did with the parameters (the text after the program token).
 template <class Char>
 struct NsisScan {
-    bool silent = false;                      // "/S"
-    bool no_crc = false;                      // "/NCRC"
-    std::optional<Text<Char>> install_dir;    // " /D=" and the rest of the line
-    std::vector<std::size_t> switch_at;       // the "/" of every switch it acted on
-    Text<Char> parameters;                    // $CMDLINE's parameters afterwards (cut before " /D=")
+    bool silent = false;                    // "/S"
+    bool no_crc = false;                    // "/NCRC"
+    std::optional<Text<Char>> install_dir;  // " /D=" and the rest of the line
+    std::vector<std::size_t> switch_at;     // the "/" of every switch it acted on
+    Text<Char> parameters;                  // $CMDLINE's parameters afterwards (cut before " /D=")
 };
 
 // The stub keeps at most 1023 units of the whole line, the program token included (a quoted
@@ -200,11 +200,43 @@ std::optional<Text<Char>> script_relaunch_text(const Text<Char>& parameters) {
     const Text<Char> marker = widen<Char>("/ARGS");
     for (std::size_t at = parameters.find(marker); at != Text<Char>::npos; at = parameters.find(marker, at + 1)) {
         const std::size_t after = at + marker.size();
-        if ((at == 0 || parameters[at - 1] == Char(' ')) && (after == parameters.size() || parameters[after] == Char(' '))) {
+        if ((at == 0 || parameters[at - 1] == Char(' ')) &&
+            (after == parameters.size() || parameters[after] == Char(' '))) {
             return after >= parameters.size() ? Text<Char>() : parameters.substr(after + 1);
         }
     }
     return std::nullopt;
+}
+
+// An NSIS installer's line read end to end: whether the stub acted on no switch after the
+// " /ARGS" of `parameters` (those before it are the updater's own), and the arguments the
+// program started again by our script receives.
+template <class Char>
+struct NsisReadBack {
+    bool stub_took_nothing = false;
+    std::vector<Text<Char>> args;
+};
+
+template <class Char>
+NsisReadBack<Char> nsis_read_back(const Text<Char>& parameters, std::size_t program_token_size) {
+    const auto scan = nsis_scan<Char>(parameters, program_token_size);
+    const auto relaunch_at = parameters.find(widen<Char>(" /ARGS"));
+    NsisReadBack<Char> out;
+    out.stub_took_nothing = true;
+    for (const auto at : scan.switch_at) {
+        if (relaunch_at != Text<Char>::npos && at > relaunch_at) out.stub_took_nothing = false;
+    }
+    if (const auto text = script_relaunch_text<Char>(scan.parameters)) out.args = argv_after_program(*text);
+    return out;
+}
+
+// The arguments the program started by the MSI receives (LAUNCHAPPARGS as its command line);
+// nullopt when msiexec would not read exactly one such property.
+template <class Char>
+std::optional<std::vector<Text<Char>>> msi_read_back(const Text<Char>& parameters) {
+    const auto value = msiexec_property<Char>(parameters, "LAUNCHAPPARGS");
+    if (!value) return std::nullopt;
+    return argv_after_program(*value);
 }
 
 }  // namespace vantil::test_models

@@ -53,7 +53,8 @@ Result<InstallerCommand> nsis_command(const InstallerCommandInputs& in) {
         }
     }
     // The installer starts the program again with the same one-string limit.
-    if (in.relaunch && in.start_args.size() > 0 && in.start_args[0].size() + 3 + (relaunch_to - relaunch_from) > kNsisLineLimit) {
+    if (in.relaunch && in.start_args.size() > 0 &&
+        in.start_args[0].size() + 3 + (relaunch_to - relaunch_from) > kNsisLineLimit) {
         return fail(ErrorKind::Io, std::string(kNsisLineTooLongText));
     }
     return command;

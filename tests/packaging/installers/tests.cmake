@@ -21,10 +21,14 @@ vantil_add_windows_packages(standin_packages_270_loader EXE packaged_standin_270
   DIR "${CMAKE_BINARY_DIR}/tests/standin-packages/2.7.0-loader" WEBVIEW2_LOADER "${_loader}")
 add_custom_target(standin_packages ALL DEPENDS standin_packages_260 standin_packages_270 standin_packages_270_loader)
 
+# Starts a command line exactly as written, as an older updater's shell call did.
+add_executable(raw_command_line "${_here}/raw_command_line_win32.c")
+target_link_options(raw_command_line PRIVATE -municode)
+
 find_program(VANTIL_PYTHON3 python3 REQUIRED)
 add_test(NAME packaging.installers
   COMMAND "${VANTIL_PYTHON3}" "${_here}/installer-test" "${CMAKE_BINARY_DIR}/tests/standin-packages"
-    "${CMAKE_BINARY_DIR}/tests/installer-test" "$<TARGET_FILE:vantil-update>")
+    "${CMAKE_BINARY_DIR}/tests/installer-test" "$<TARGET_FILE:vantil-update>" "$<TARGET_FILE:raw_command_line>")
 set_tests_properties(packaging.installers PROPERTIES TIMEOUT 400)
 add_test(NAME packaging.marker_and_zip
   COMMAND "${VANTIL_PYTHON3}" "${_here}/marker-test" "${VANTIL_PACKAGING_DIR}/mark-package-kind"

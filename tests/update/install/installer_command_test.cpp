@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,15 +59,15 @@ TEST(MsiPropertyEscaping, DoubledQuotes) {
         {"", "\"\"\"\""},
         {"two words", "\"\"two words\"\""},
         {"--name=two words", "--name=\"\"two words\"\""},
-        {"-x=1 2=3", "-x=\"\"1 2=3\"\""},      // split at the first "="
+        {"-x=1 2=3", "-x=\"\"1 2=3\"\""},    // split at the first "="
         {"say\"hi", "\"\"say\\\"\"hi\"\""},  // a quote takes a backslash; quoted, then doubled
         {"--a=\"q\"", "--a=\"\"\\\"\"q\\\"\"\"\""},
-        {"tab\tonly", "\"\"tab\tonly\"\""},        // a tab separates arguments too
+        {"tab\tonly", "\"\"tab\tonly\"\""},          // a tab separates arguments too
         {"C:\\my dir\\", "\"\"C:\\my dir\\\\\"\""},  // backslashes before the closing quote doubled
-        {"a\\\"b c", "\"\"a\\\\\\\"\"b c\"\""},     // n backslashes and a quote: 2n+1 and the quote
-        {"-a b=c d", "\"\"-a b=c d\"\""},      // a name with a space is quoted with its value
-        {"x=y z", "\"\"x=y z\"\""},  // "=" without a leading "-"
-        {"-x y", "\"\"-x y\"\""},    // "-" without "="
+        {"a\\\"b c", "\"\"a\\\\\\\"\"b c\"\""},      // n backslashes and a quote: 2n+1 and the quote
+        {"-a b=c d", "\"\"-a b=c d\"\""},            // a name with a space is quoted with its value
+        {"x=y z", "\"\"x=y z\"\""},                  // "=" without a leading "-"
+        {"-x y", "\"\"-x y\"\""},                    // "-" without "="
     };
     for (const auto& c : cases) EXPECT_EQ(escape_msi_property_argument(c.in), c.out) << c.in;
 }
@@ -153,26 +154,12 @@ TEST(InstallerCommand, MsiexecWithoutSystemRootIsSearchedFor) {
 // What the real installers would make of a command line, by the models of tests/support: the
 // NSIS stub must act on no switch inside the relaunch part and our script must hand the program
 // exactly its arguments; msiexec's LAUNCHAPPARGS must split into exactly the arguments.
-struct ReadBack {
-    bool stub_took_nothing = false;
-    std::vector<NativeString> args;
-};
-
-ReadBack nsis_read_back(const InstallerCommand& command) {
-    const auto scan = model::nsis_scan<Char>(command.parameters, command.program.size() + 3);
-    const auto relaunch_at = command.parameters.find(utf8_to_native(" /ARGS"));
-    ReadBack out;
-    out.stub_took_nothing = !scan.no_crc && !scan.install_dir;
-    for (const auto at : scan.switch_at) {
-        if (relaunch_at == NativeString::npos || at > relaunch_at) out.stub_took_nothing = false;
-    }
-    if (const auto text = model::script_relaunch_text<Char>(scan.parameters)) out.args = model::argv_after_program(*text);
-    return out;
+model::NsisReadBack<Char> nsis_read_back(const InstallerCommand& command) {
+    return model::nsis_read_back<Char>(command.parameters, command.program.size() + 3);
 }
 
-std::vector<NativeString> msi_read_back(const InstallerCommand& command) {
-    const auto value = model::msiexec_property<Char>(command.parameters, "LAUNCHAPPARGS");
-    return value ? model::argv_after_program(*value) : std::vector<NativeString>{NativeString(1, '?')};
+std::optional<std::vector<NativeString>> msi_read_back(const InstallerCommand& command) {
+    return model::msi_read_back<Char>(command.parameters);
 }
 
 std::vector<NativeString> natives(const std::vector<std::string>& args) {
@@ -183,11 +170,11 @@ std::vector<NativeString> natives(const std::vector<std::string>& args) {
 
 TEST(InstallerCommand, NsisStartArgumentsThatTheStubWouldTakeAsSwitchesAreRefused) {
     const std::vector<std::string> refused[] = {
-        {"/S x"},                   // "/S" and a space right after the opening quote: silent
-        {"x\" /S y"},              // the stub's quoted token ends at the escaped quote
-        {"x\" /D=C:\\evil"},      // the install folder, and the line cut off there
-        {"/NCRC y"},                // no integrity check
-        {"a", "b\"/S c"},           // a switch right after the stub's closing quote
+        {"/S x"},             // "/S" and a space right after the opening quote: silent
+        {"x\" /S y"},         // the stub's quoted token ends at the escaped quote
+        {"x\" /D=C:\\evil"},  // the install folder, and the line cut off there
+        {"/NCRC y"},          // no integrity check
+        {"a", "b\"/S c"},     // a switch right after the stub's closing quote
     };
     for (const auto& args : refused) {
         const auto command = build_installer_command(inputs(InstallerKind::Nsis, InstallMode::Passive, args));
@@ -197,8 +184,8 @@ TEST(InstallerCommand, NsisStartArgumentsThatTheStubWouldTakeAsSwitchesAreRefuse
     }
     // The same texts are harmless where the stub reads them whole, and come back unchanged.
     const std::vector<std::string> carried[] = {
-        {"/S"}, {"/NCRC"}, {"/D=C:\\x"}, {"a /S b"}, {"say \"hi\""}, {"x\"/S"}, {"C:\\my dir\\", "next"},
-        {"a\tb"}, {"/S\t"}, {"--flag=a b\\"}, {""}, {"a\\\\\"b c"},
+        {"/S"},   {"/NCRC"}, {"/D=C:\\x"},     {"a /S b"}, {"say \"hi\""}, {"x\"/S"}, {"C:\\my dir\\", "next"},
+        {"a\tb"}, {"/S\t"},  {"--flag=a b\\"}, {""},       {"a\\\\\"b c"},
     };
     for (const auto& args : carried) {
         const auto command = build_installer_command(inputs(InstallerKind::Nsis, InstallMode::Passive, args));
@@ -223,8 +210,8 @@ TEST(InstallerCommand, NsisLineLongerThanTheStubReadsIsRefused) {
 
 // Random argument lists over the characters that matter to the three readers.
 std::vector<std::string> random_args(std::mt19937& random) {
-    static const std::vector<std::string> pieces = {"a", " ", "\t", "\"", "\\", "/", "S", "NCRC", "D=", "=", "-",
-                                                    "/ARGS", "\xC3\xA9", "\"\"", "\\\\"};
+    static const std::vector<std::string> pieces = {"a",  " ", "\t", "\"",    "\\",       "/",    "S",   "NCRC",
+                                                    "D=", "=", "-",  "/ARGS", "\xC3\xA9", "\"\"", "\\\\"};
     std::vector<std::string> args(random() % 5);
     for (auto& arg : args) {
         for (std::size_t n = random() % 8; n > 0; --n) arg += pieces[random() % pieces.size()];
@@ -255,7 +242,7 @@ TEST(InstallerCommand, EveryArgumentListComesBackOrIsRefused) {
         }
         const auto msi = build_installer_command(inputs(InstallerKind::Msi, InstallMode::Passive, args));
         ASSERT_TRUE(msi.has_value());
-        ASSERT_EQ(msi_read_back(*msi), natives(args)) << native_to_utf8(msi->parameters);
+        ASSERT_EQ(msi_read_back(*msi), std::optional(natives(args))) << native_to_utf8(msi->parameters);
     }
     EXPECT_GT(nsis_refused, 0u);  // the lists do reach the refusal
 }
