@@ -9,8 +9,8 @@
 #include <string>
 
 #include "os/native_text.hpp"
-#include "support/scoped_temp_root.hpp"
 #include "support/program_run.hpp"
+#include "support/scoped_temp_root.hpp"
 #include "support/test_paths.hpp"
 
 namespace {
@@ -46,7 +46,8 @@ TEST(PrepareTool, ReportsTheRecordAndTheCommandLine) {
     EXPECT_EQ(dir.parent_path(), temp.temp());
     EXPECT_EQ(path_of(json["installer"]), dir / "Setup.exe");
     EXPECT_EQ(path_of(json["program"]), dir / "Setup.exe");
-    EXPECT_EQ(json["parameters"], "/S /UPDATE /R /ARGS \"two words\" \"\" /NCRC");
+    // The installer arguments come before the relaunch part, which the installer hands on.
+    EXPECT_EQ(json["parameters"], "/S /UPDATE /R /NCRC /ARGS \"two words\" \"\"");
     // Left for inspection.
     EXPECT_TRUE(fs::is_regular_file(dir / "Setup.exe"));
 }

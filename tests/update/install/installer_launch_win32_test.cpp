@@ -14,6 +14,7 @@
 #include "support/program_run.hpp"
 #include "support/scoped_temp_root.hpp"
 #include "support/test_paths.hpp"
+#include "update/install/installer_command.hpp"
 
 namespace {
 
@@ -57,7 +58,8 @@ TEST(InstallerLaunchWindows, NsisInstallerReceivesTheUpdateArguments) {
     ASSERT_TRUE(wait_for(recorded, 60s)) << "the installer did not record its command line";
     const std::string line = vantil::test::read_text(recorded);
     EXPECT_NE(line.find("Vantil Studio-2.7.0-installer.exe"), std::string::npos) << line;
-    EXPECT_NE(line.find(" /P /UPDATE /R /ARGS \"two words\" \"--flag=a/b\" \"\" /NCRC"), std::string::npos) << line;
+    // The installer arguments come before the relaunch part, which the installer hands on.
+    EXPECT_NE(line.find(" /P /UPDATE /R /NCRC /ARGS \"two words\" \"--flag=a/b\" \"\""), std::string::npos) << line;
     // The installer file stays for the installer.
     const auto dirs = temp.update_directories();
     ASSERT_EQ(dirs.size(), 1u);
@@ -78,6 +80,24 @@ TEST(InstallerLaunchWindows, RefusedStartIsIoAndDeletesTheInstaller) {
     const auto dirs = temp.update_directories();
     ASSERT_EQ(dirs.size(), 1u);
     EXPECT_TRUE(fs::is_empty(*dirs.begin())) << "the 2-byte installer is deleted, the directory stays";
+}
+
+TEST(InstallerLaunchWindows, StartArgumentsTheInstallerWouldTakeAsASwitchStartNothing) {
+    vantil::test::ScopedTempRoot temp;
+    const fs::path recorded = temp.root() / "cmdline.txt";
+    vantil::test::set_environment("VANTIL_TEST_CMDLINE_FILE", vantil::os::native_to_utf8(recorded.native()));
+    const fs::path report = temp.root() / "report.txt";
+    const int code = run(child(), {report.wstring(), vantil::test::fixture("installers/recorder.exe").wstring(),
+                                   L"passive", L"x\" /S y"});
+    vantil::test::set_environment("VANTIL_TEST_CMDLINE_FILE", "");
+    EXPECT_EQ(code, 3);
+    // Refused before the before-exit action: the application stays as it was.
+    EXPECT_EQ(vantil::test::read_text(report), "Io: " + std::string(vantil::update::kStartArgumentSwitchText) + "\n");
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(fs::exists(recorded)) << "an installer was started";
+    const auto dirs = temp.update_directories();
+    ASSERT_EQ(dirs.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(*dirs.begin())) << "the installer is deleted, the directory stays";
 }
 
 TEST(InstallerLaunchWindows, MsiIsStartedThroughMsiexec) {
