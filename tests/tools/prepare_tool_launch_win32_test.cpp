@@ -45,13 +45,14 @@ TEST(PrepareToolLaunch, StartsTheInstallerWithStartArgumentsOutsideTheAnsiCodePa
                                L"naïve 日本 ✓", L"--installer-arg", L"/NCRC", L"--launch"});
     vantil::test::set_environment("VANTIL_TEST_CMDLINE_FILE", "");
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("\nparameters: /P /UPDATE /R /ARGS \"two words\" \"naïve 日本 ✓\" /NCRC\n"),
+    // The installer arguments come before the relaunch part, which the installer hands on.
+    EXPECT_NE(run.out.find("\nparameters: /P /UPDATE /R /NCRC /ARGS \"two words\" \"naïve 日本 ✓\"\n"),
               std::string::npos)
         << run.out;
     ASSERT_TRUE(wait_for(recorded, 60s)) << "the installer did not record its command line";
     const std::wstring line = read_utf16(fs::path(recorded.native() + L".utf16"));
     EXPECT_NE(line.find(L"Vantil Studio-2.7.0-installer.exe"), std::wstring::npos) << vantil::os::native_to_utf8(line);
-    EXPECT_NE(line.find(L" /P /UPDATE /R /ARGS \"two words\" \"naïve 日本 ✓\" /NCRC"), std::wstring::npos)
+    EXPECT_NE(line.find(L" /P /UPDATE /R /NCRC /ARGS \"two words\" \"naïve 日本 ✓\""), std::wstring::npos)
         << vantil::os::native_to_utf8(line);
     // The installer owns its file now: it stays.
     const auto dirs = temp.update_directories();
