@@ -246,6 +246,22 @@ struct ProxyChoice {
     bool disabled = false;             // no proxy at all, not even the environment's
 };
 
+// The port a request to this URL connects to, the scheme's own when the URL names none; 0 when
+// it cannot be read.
+std::uint16_t port_of(const std::string& url) {
+    CURLU* u = curl_url();
+    if (u == nullptr) return 0;
+    std::uint16_t port = 0;
+    char* part = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        port = static_cast<std::uint16_t>(std::strtoul(part, nullptr, 10));
+        curl_free(part);
+    }
+    curl_url_cleanup(u);
+    return port;
+}
+
 ProxyChoice choose_proxy(const ClientOptions& options, const ParsedUrl& target) {
     if (options.no_proxy) return {{ProxyUse::Source::Disabled, {}}, std::nullopt, true};
     // A given proxy carries every request: the environment's NO_PROXY list does not apply.
@@ -259,7 +275,7 @@ ProxyChoice choose_proxy(const ClientOptions& options, const ParsedUrl& target) 
         if (automatic.decided) {
             picked = std::move(automatic.proxy);
         } else if (!system->servers.empty()) {
-            picked = pick_system_proxy(*system, target.scheme, target.host);
+            picked = pick_system_proxy(*system, target.scheme, target.host, port_of(target.text));
         }
         if (picked) {
             ProxyUse use{ProxyUse::Source::System, os::excerpt(redact_url(*picked))};

@@ -4,6 +4,7 @@
 // which libcurl does not read;
 // elsewhere the environment's proxy variables are the system's settings and libcurl reads those.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +13,10 @@ namespace vantil::net {
 
 // The proxy settings as the system stores them.
 struct SystemProxySettings {
-    // "host:port", or per scheme "http=host:port;https=host:port;socks=host:port".
+    // "host:port", or per scheme "http=host:port;https=host:port;socks=host:port", or both.
     std::string servers;
-    // Entries separated by ";" (or white space): host names with "*" wildcards, and "<local>" for
-    // every host name without a dot.
+    // Entries separated by ";" (or white space): host names with "*" wildcards, "<local>" for
+    // every host name without a dot, "<-loopback>" to stop bypassing the loopback names.
     std::string bypass;
     // Automatic configuration: a script's URL, or finding one on the network (WPAD).
     std::string auto_config_url{};
@@ -35,8 +36,13 @@ struct AutoProxy {
 [[nodiscard]] AutoProxy auto_proxy_for(const SystemProxySettings& settings, const std::string& url);
 
 // The proxy URL ("http://host:port", "socks4://host:port") for a request of this scheme to this
-// host, or none when the request goes direct (no server for the scheme, or the host is bypassed).
+// host and port, or none when the request goes direct (no usable server for the scheme, or the
+// host is bypassed). The rules are in system_proxy.cpp.
 [[nodiscard]] std::optional<std::string> pick_system_proxy(const SystemProxySettings& settings, std::string_view scheme,
-                                                           std::string_view host);
+                                                           std::string_view host, std::uint16_t port);
+
+// The proxy URL of the first server of a list in the server list's form (as a configuration
+// script's answer comes), or none when it names no usable server.
+[[nodiscard]] std::optional<std::string> first_proxy_in_list(std::string_view list);
 
 }  // namespace vantil::net

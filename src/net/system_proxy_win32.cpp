@@ -74,7 +74,8 @@ std::optional<SystemProxySettings> read_system_proxy_settings() {
 }
 
 // The configuration script decides as the system's own clients let it: a script URL first, else
-// one found on the network. The first proxy of the script's answer is taken.
+// one found on the network. The first proxy of the script's answer is taken, spoken to as the
+// manual servers are.
 AutoProxy auto_proxy_for(const SystemProxySettings& settings, const std::string& url) {
     if (settings.auto_config_url.empty() && !settings.auto_detect) return {};
     Session session;
@@ -98,12 +99,10 @@ AutoProxy auto_proxy_for(const SystemProxySettings& settings, const std::string&
     if (target.empty() || !WinHttpGetProxyForUrl(session.handle, target.c_str(), &options, &info.value)) return {};
     if (info.value.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || info.value.lpszProxy == nullptr)
         return {true, std::nullopt};
-    const std::string list = utf8(info.value.lpszProxy);
-    const auto start = list.find_first_not_of("; \t");
-    if (start == std::string::npos) return {true, std::nullopt};
-    const auto end = std::min(list.find_first_of("; \t", start), list.size());
-    const std::string first = list.substr(start, end - start);
-    return {true, first.find("://") == std::string::npos ? "http://" + first : first};
+    // An answer that names no usable server is no decision: the manual settings apply.
+    auto first = first_proxy_in_list(utf8(info.value.lpszProxy));
+    if (!first) return {};
+    return {true, std::move(first)};
 }
 
 }  // namespace vantil::net

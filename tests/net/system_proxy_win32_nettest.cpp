@@ -153,6 +153,38 @@ void manual_proxy_carries_requests_not_bypassed() {
     EXPECT_FALSE(fetch(proxied_url()).head);
 }
 
+// The server list's documented forms and the loopback names' implicit bypass, as the user's
+// settings hold them.
+void documented_forms_of_the_lists() {
+    for (const char* name : {"https_proxy=", "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY="}) _putenv(name);
+    ScopedInternetSettings settings;
+    // The loopback names go direct with no bypass list at all; nobody answers on the proxy's port.
+    settings.write(kManualProxy, "127.0.0.1:1", "");
+    const auto direct = fetch(test::https_url("/status/200"));
+    ASSERT_TRUE(direct.head) << direct.head.error();
+    EXPECT_EQ(direct.proxy.source, ProxyUse::Source::None);
+    // Schannel matches the test certificate's DNS names only, so the address goes without that check.
+    ClientOptions by_address;
+    by_address.accept_invalid_hostnames = true;
+    const auto address =
+        fetch("https://127.0.0.1:" + std::to_string(test::feed_server().main) + "/status/200", by_address);
+    ASSERT_TRUE(address.head) << address.head.error();
+    EXPECT_EQ(address.proxy.source, ProxyUse::Source::None);
+
+    // An entry without "scheme=" serves https when only http has an entry of its own.
+    settings.write(kManualProxy, "http=127.0.0.1:1 " + proxy_address(), "");
+    const auto shared = fetch(proxied_url());
+    ASSERT_TRUE(shared.head) << shared.head.error();
+    EXPECT_EQ(shared.proxy.url, "http://" + proxy_address());
+
+    // "https://" before the server names what is proxied: the proxy itself speaks plain HTTP.
+    settings.write(kManualProxy, "https=https://" + proxy_address(), "");
+    const auto plain = fetch(proxied_url());
+    ASSERT_TRUE(plain.head) << plain.head.error();
+    EXPECT_EQ(plain.head->status, 200);
+    EXPECT_EQ(plain.proxy.url, "http://" + proxy_address());
+}
+
 void configuration_script_decides_per_url() {
     for (const char* name : {"https_proxy=", "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY="}) _putenv(name);
     const std::string pac =
@@ -197,6 +229,10 @@ TEST(SystemProxy, InternetSettingsOfTheUser) {
     {
         SCOPED_TRACE("manual proxy");
         manual_proxy_carries_requests_not_bypassed();
+    }
+    {
+        SCOPED_TRACE("documented forms");
+        documented_forms_of_the_lists();
     }
     {
         SCOPED_TRACE("configuration script");
