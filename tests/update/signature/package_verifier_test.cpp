@@ -228,7 +228,8 @@ TEST(PackageVerifier, RefusesMalformedTextsAtTheFirstFailingStep) {
           needing_padding.substr(0, needing_padding.size() - 1), key()},
          UpdateError::of(ErrorKind::Base64, "Invalid padding")},
         {{"key with a trailing line break", package(), signature("prehashed"), key() + "\n"},
-         UpdateError::of(ErrorKind::Base64, "Invalid symbol 10, offset 152.")},
+         // the key id's hex text has no fixed width, so neither has the key's Base64 text
+         UpdateError::of(ErrorKind::Base64, "Invalid symbol 10, offset " + std::to_string(key().size()) + ".")},
         // the key is decoded first: its fault wins over the signature's
         {{"bad key and bad signature", package(), "%%%", "-" + key()},
          UpdateError::of(ErrorKind::Base64, "Invalid symbol 45, offset 0.")},
