@@ -18,7 +18,8 @@
 ; installed copy's folder (a /D= there is ignored).
 ;
 ; makensis -DOUTFILE=... -DEXE_SOURCE=... -DVERSION=2.7.0 -DVERSION_QUAD=2.7.0.0 -DICON=...
-;          [-DWEBVIEW2_LOADER=...] vantil-studio.nsi
+;          [-DWEBVIEW2_LOADER=...] [-DSIGN_PYTHON=... -DSIGN_SCRIPT=... -DSIGN_CONFIG=...]
+;          vantil-studio.nsi
 Unicode true
 ; A 32-bit installer does nothing under a 64-bit-only Windows layer; and the program is 64-bit.
 Target amd64-unicode
@@ -31,6 +32,12 @@ SetCompressor /SOLID lzma
 
 !ifndef OUTFILE | EXE_SOURCE | VERSION | VERSION_QUAD | ICON
   !error "OUTFILE, EXE_SOURCE, VERSION, VERSION_QUAD and ICON must be defined"
+!endif
+
+; With a signing configuration the uninstaller is Authenticode-signed before it is packed, so
+; the copy the installer writes carries the signature (the installer itself is signed after).
+!ifdef SIGN_CONFIG
+  !uninstfinalize '"${SIGN_PYTHON}" "${SIGN_SCRIPT}" --config "${SIGN_CONFIG}" --in "%1" --out "%1"' = 0
 !endif
 
 !define PRODUCT "Vantil Studio"

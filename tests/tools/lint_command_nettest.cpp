@@ -185,3 +185,44 @@ TEST(LintCommand, FeedAnswersAndUsage) {
         EXPECT_NE(run.err.find("usage: vantil-update lint"), std::string::npos) << run.err;
     }
 }
+
+TEST(LintCommand, TellsWhetherEachDownloadedPackageIsAuthenticodeSigned) {
+    // Packages signed by osslsigncode with a throwaway code-signing CA, then with minisign.
+    const std::string kSubject = "CN=Vantil Test Publisher, O=Orlem Test";
+    const struct {
+        std::string package;
+        const char* state;
+        const char* subject;  // nullptr: none
+        const char* text;
+    } cases[] = {
+        {"signed-setup.exe", "signed", kSubject.c_str(),
+         "Authenticode: signed by CN=Vantil Test Publisher, O=Orlem Test"},
+        {"signed.msi", "signed", kSubject.c_str(), "Authenticode: signed by CN=Vantil Test Publisher, O=Orlem Test"},
+        {"signed-setup.zip", "signed", kSubject.c_str(), "(signed-setup.exe); Windows checks"},
+        {"unsigned-setup.exe", "not signed", nullptr, "Authenticode: not signed; Windows warns"},
+        {"unsigned.msi", "not signed", nullptr, "Authenticode: not signed; Windows warns"},
+        {"app.exe", "not applicable", nullptr, "Authenticode: not applicable (neither an executable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        const std::string signature =
+            c.package == "app.exe" ? "feed/app.exe.minisig" : "feed/" + c.package + ".minisig";
+        const auto doc = document("2.7.0", {{"windows-x86_64-nsis", entry(c.package, signature)}});
+        const auto json_run = lint(served(doc), {"--download", "--package-kind", "nsis", "--json"});
+        ASSERT_EQ(json_run.exit_code, 0) << json_run.out << json_run.err;
+        const auto item = json_of(json_run)["entries"][0];
+        EXPECT_EQ(item["downloaded"]["ok"], true) << item.dump();
+        EXPECT_EQ(item["authenticode"]["state"], c.state) << item.dump();
+        EXPECT_EQ(item["authenticode"]["subject"], c.subject ? nlohmann::json(c.subject) : nlohmann::json())
+            << item.dump();
+        const auto text_run = lint(served(doc), {"--download", "--package-kind", "nsis"});
+        EXPECT_EQ(text_run.exit_code, 0);
+        EXPECT_NE(text_run.out.find(c.text), std::string::npos) << text_run.out;
+    }
+    // Without --download nothing is fetched, so nothing is said about Authenticode.
+    const auto run =
+        lint(served(document("2.7.0",
+                             {{"windows-x86_64-nsis", entry("signed-setup.exe", "feed/signed-setup.exe.minisig")}})),
+             {"--json"});
+    EXPECT_FALSE(json_of(run)["entries"][0].contains("authenticode"));
+}

@@ -1,7 +1,7 @@
 // vantil-update lint: reads a live feed or a release document as a shipped build reads it and
 // checks what the maker published: the entry each kind of build picks, every entry's signature
 // (readable, made by the right key, for the document's version) and, with --download, every
-// package downloaded and verified for real.
+// package downloaded and verified for real, and whether it carries an Authenticode signature.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "arg_parser.hpp"
+#include "authenticode.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
 #include "net/http_status.hpp"
@@ -38,7 +39,8 @@ constexpr const char* kUsage =
     "Reads the feed at URL (as the program asks it) or a release document FILE and checks it:\n"
     "which entry a build of each package kind picks (default: nsis and msi), and for every entry\n"
     "whether its signature decodes, names the given key and was made for the document's version.\n"
-    "  --download         also download every entry's package and verify it as the program does\n"
+    "  --download         also download every entry's package and verify it as the program does,\n"
+    "                     and tell whether it carries an Authenticode signature and whose\n"
     "  --package-kind KIND  the package kinds whose pick is shown (nsis, msi, deb, rpm, appimage, unknown)\n"
     "  --current-version V  also say whether a build of version V is offered this release\n"
     "  --cacert FILE      trust this CA (PEM) as well, for this run only\n"
@@ -88,6 +90,38 @@ struct Report {
         line("  warning: " + text);
     }
 };
+
+// What a downloaded package shows of Authenticode; informative only, since older releases and
+// test feeds are unsigned and the program itself never looks at it.
+void report_authenticode(const Report& report, nlohmann::json& item, std::span<const unsigned char> package) {
+    using State = AuthenticodeFinding::State;
+    const auto found = read_authenticode(package);
+    const char* state = found.state == State::Signed       ? "signed"
+                        : found.state == State::NotSigned  ? "not signed"
+                        : found.state == State::Unreadable ? "unreadable"
+                                                           : "not applicable";
+    item["authenticode"] = {
+        {"state", state},
+        {"subject", found.state == State::Signed ? nlohmann::json(found.subject) : nlohmann::json()},
+        {"detail", found.detail}};
+    const std::string where = found.detail.empty() ? "" : " (" + found.detail + ")";
+    switch (found.state) {
+        case State::Signed:
+            report.line("  Authenticode: signed by " + found.subject + where +
+                        "; Windows checks the certificate chain and time stamp");
+            break;
+        case State::NotSigned:
+            report.line("  Authenticode: not signed" + where +
+                        "; Windows warns before running it (\"Windows protected your PC\", unknown publisher)");
+            break;
+        case State::Unreadable:
+            report.line("  Authenticode: the signature cannot be read: " + found.detail);
+            break;
+        case State::NotApplicable:
+            report.line("  Authenticode: not applicable (" + found.detail + ")");
+            break;
+    }
+}
 
 }  // namespace
 
@@ -271,6 +305,7 @@ int run_lint(const Args& raw_args) {
             if (package) {
                 item["downloaded"] = {{"ok", true}, {"bytes", package->size()}};
                 report.line("  downloaded " + std::to_string(package->size()) + " bytes, verified");
+                report_authenticode(report, item, package->bytes());
             } else {
                 item["downloaded"] = {{"ok", false}, {"error", error_json(package.error())}};
                 report.problem(item, "download: " + std::string(update::kind_name(package.error().kind)) + ": " +

@@ -1,13 +1,15 @@
 # The whole update cycle under Wine: studio builds 2.6.0 and 2.7.0 for a loopback origin (a
 # throwaway CA and minisign key compiled in), packaged by the product's packaging step; the
 # driver installs 2.6.0, serves a feed made with vantil-update sign and release, starts 2.6.0
-# and watches it update itself to 2.7.0 through each form, or refuse a bad offer.
+# and watches it update itself to 2.7.0 through each form, or refuse a bad offer. The packages
+# are Authenticode-signed with a throwaway certificate before they are signed with minisign, as
+# a release makes them.
 if(NOT WIN32 OR NOT COMMAND vantil_add_studio)
   return()
 endif()
 set(_here "${CMAKE_CURRENT_LIST_DIR}")
 set(VANTIL_CYCLE_PKI "${CMAKE_BINARY_DIR}/tests/cycle-pki")
-if(NOT EXISTS "${VANTIL_CYCLE_PKI}/minisign.pub.b64")
+if(NOT EXISTS "${VANTIL_CYCLE_PKI}/codesign.p12")
   execute_process(COMMAND "${PROJECT_SOURCE_DIR}/tests/support/make-throwaway-pki" "${VANTIL_CYCLE_PKI}"
     RESULT_VARIABLE _pki_rc)
   if(NOT _pki_rc EQUAL 0)
@@ -15,6 +17,8 @@ if(NOT EXISTS "${VANTIL_CYCLE_PKI}/minisign.pub.b64")
   endif()
 endif()
 file(READ "${VANTIL_CYCLE_PKI}/minisign.pub.b64" _cycle_pubkey)
+vantil_authenticode_config(_cycle_signing FILE "${CMAKE_BINARY_DIR}/tests/cycle-signing.json"
+  PKCS12 "${VANTIL_CYCLE_PKI}/codesign.p12" PASSWORD_FILE "${VANTIL_CYCLE_PKI}/codesign.pass")
 string(STRIP "${_cycle_pubkey}" _cycle_pubkey)
 
 # A fixed port per build folder (it is compiled into the origin); the cycle's tests take turns.
@@ -28,7 +32,7 @@ foreach(_version 2.6.0 2.7.0)
   vantil_add_studio(studio_cycle_${_tag} ORIGIN "${_cycle_origin}" PUBKEY "${_cycle_pubkey}" VERSION "${_version}"
     TRUST_ANCHOR "${VANTIL_CYCLE_PKI}/ca.pem")
   vantil_add_windows_packages(cycle_packages_${_tag} EXE studio_cycle_${_tag} VERSION ${_version}
-    DIR "${CMAKE_BINARY_DIR}/tests/cycle-packages/${_version}")
+    DIR "${CMAKE_BINARY_DIR}/tests/cycle-packages/${_version}" SIGNING "${_cycle_signing}")
   list(APPEND _cycle_packages cycle_packages_${_tag})
 endforeach()
 add_custom_target(cycle_packages ALL DEPENDS ${_cycle_packages})
