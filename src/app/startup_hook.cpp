@@ -2,6 +2,7 @@
 
 #include "app/updater_component.hpp"
 #include "app/worker_runtime.hpp"
+#include "update/install/leftover_cleanup.hpp"
 #include "update/update_task.hpp"
 
 namespace vantil::app {
@@ -35,6 +36,10 @@ shell::StartupHook make_startup_hook(std::string extra_trust_anchor,
             // The outcome is nobody's business: the attempt is silent whatever happens.
             (void)std::move(*task).run();
         });
+        // The update directories earlier updates left, removed beside the check on the other
+        // worker, so that neither the window nor the check waits for it; as silent as the task.
+        spawn_detached(
+            [name = app.manifest().product_name] { (void)update::remove_leftover_update_directories(name); });
         if (probe) probe(app);
         return {};
     };
