@@ -9,17 +9,11 @@ if(NOT WIN32 OR NOT COMMAND vantil_add_studio)
 endif()
 set(_here "${CMAKE_CURRENT_LIST_DIR}")
 set(VANTIL_CYCLE_PKI "${CMAKE_BINARY_DIR}/tests/cycle-pki")
-if(NOT EXISTS "${VANTIL_CYCLE_PKI}/codesign.p12")
-  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/tests/support/make-throwaway-pki" "${VANTIL_CYCLE_PKI}"
-    RESULT_VARIABLE _pki_rc)
-  if(NOT _pki_rc EQUAL 0)
-    message(FATAL_ERROR "could not make the update cycle's test CA and key (openssl, minisign)")
-  endif()
-endif()
+vantil_throwaway_pki("${VANTIL_CYCLE_PKI}" codesign.p12)
 file(READ "${VANTIL_CYCLE_PKI}/minisign.pub.b64" _cycle_pubkey)
+string(STRIP "${_cycle_pubkey}" _cycle_pubkey)
 vantil_authenticode_config(_cycle_signing FILE "${CMAKE_BINARY_DIR}/tests/cycle-signing.json"
   PKCS12 "${VANTIL_CYCLE_PKI}/codesign.p12" PASSWORD_FILE "${VANTIL_CYCLE_PKI}/codesign.pass")
-string(STRIP "${_cycle_pubkey}" _cycle_pubkey)
 
 # A fixed port per build folder (it is compiled into the origin); the cycle's tests take turns.
 vantil_fixed_test_port(_cycle_port "/update-cycle")

@@ -1,18 +1,14 @@
 # Authenticode signing by the packaging step: the stand-in program's packages and the maker's
 # tool signed with a throwaway code-signing certificate, checked by signing-test with
 # osslsigncode (every file, the uninstaller the installer writes under Wine, a file changed
-# after signing) and minisign (signed after Authenticode).
+# after signing) and minisign (signed after Authenticode); and the signing step with the same
+# key on a software token (SoftHSM's PKCS#11 module), as a hardware token is used.
 if(NOT WIN32)
   return()
 endif()
 set(_here "${CMAKE_CURRENT_LIST_DIR}")
 set(_pki "${CMAKE_BINARY_DIR}/tests/signing-pki")
-if(NOT EXISTS "${_pki}/codesign.p12")
-  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/tests/support/make-throwaway-pki" "${_pki}" RESULT_VARIABLE _pki_rc)
-  if(NOT _pki_rc EQUAL 0)
-    message(FATAL_ERROR "could not make the signing tests' code-signing certificate (openssl)")
-  endif()
-endif()
+vantil_throwaway_pki("${_pki}" codesign.p12)
 vantil_authenticode_config(_signing FILE "${CMAKE_BINARY_DIR}/tests/signing/authenticode.json"
   PKCS12 "${_pki}/codesign.p12" PASSWORD_FILE "${_pki}/codesign.pass")
 set(_packages "${CMAKE_BINARY_DIR}/tests/signed-packages")
@@ -20,7 +16,19 @@ vantil_add_windows_packages(signed_standin_packages EXE packaged_standin_270 VER
   SIGNING "${_signing}" TOOL vantil-update)
 add_custom_target(signed_standin_packages_all ALL DEPENDS signed_standin_packages)
 
+# The token's PIN file must exist now; the test makes the token with that PIN.
+find_file(VANTIL_SOFTHSM_MODULE libsofthsm2.so PATHS /usr/lib/softhsm /usr/lib/x86_64-linux-gnu/softhsm
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+set(_token_config "")
+if(VANTIL_SOFTHSM_MODULE)
+  file(CONFIGURE OUTPUT "${_pki}/token.pin" CONTENT "4321\n")
+  vantil_authenticode_config(_token_config FILE "${CMAKE_BINARY_DIR}/tests/signing/token.json"
+    PKCS11_MODULE "${VANTIL_SOFTHSM_MODULE}" CERTS "${_pki}/codesign.pem"
+    KEY "pkcs11:token=vantil-test;object=codesign;type=private" PASSWORD_FILE "${_pki}/token.pin")
+endif()
+
 find_program(VANTIL_PYTHON3 python3 REQUIRED)
 add_test(NAME packaging.authenticode
-  COMMAND "${VANTIL_PYTHON3}" "${_here}/signing-test" "${_packages}" "${_pki}" "${CMAKE_BINARY_DIR}/tests/signing-test")
+  COMMAND "${VANTIL_PYTHON3}" "${_here}/signing-test" "${_packages}" "${_pki}" "${CMAKE_BINARY_DIR}/tests/signing-test"
+    "${VANTIL_PACKAGING_DIR}/authenticode-sign" "${_token_config}")
 set_tests_properties(packaging.authenticode PROPERTIES TIMEOUT 300)
