@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "authenticode.hpp"
+#include "os/native_text.hpp"
 
 namespace vantil::tool {
 namespace {
@@ -82,15 +83,12 @@ std::string oid_text(std::span<const unsigned char> der) {
     return out.empty() ? "?" : out;
 }
 
-void append_utf8(std::string& out, std::uint32_t c) {
+// One byte per character, as Latin-1.
+void append_latin1(std::string& out, unsigned char c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0xC0 | c >> 6);
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
@@ -99,13 +97,15 @@ void append_utf8(std::string& out, std::uint32_t c) {
 std::string value_text(const Element& value) {
     std::string out;
     const auto bytes = value.content;
-    if (value.tag == 0x1E) {  // BMPString: UTF-16 big-endian, no surrogates expected
+    if (value.tag == 0x1E) {  // BMPString: UTF-16 big-endian
+        std::u16string units;
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-            append_utf8(out, std::uint32_t(bytes[i]) << 8 | bytes[i + 1]);
-    } else if (value.tag == 0x0C) {  // UTF8String
-        out.assign(bytes.begin(), bytes.end());
+            units += static_cast<char16_t>(bytes[i] << 8 | bytes[i + 1]);
+        out = os::utf16_to_utf8(units);
+    } else if (value.tag == 0x0C) {  // UTF8String, which a hostile certificate may break
+        out = os::sanitize_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } else {  // PrintableString, IA5String, T61String and the like: one byte per character
-        for (const unsigned char b : bytes) append_utf8(out, b);
+        for (const unsigned char b : bytes) append_latin1(out, b);
     }
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
