@@ -8,7 +8,7 @@ if(NOT WIN32)
 endif()
 set(_here "${CMAKE_CURRENT_LIST_DIR}")
 set(_pki "${CMAKE_BINARY_DIR}/tests/signing-pki")
-vantil_throwaway_pki("${_pki}" codesign.p12)
+vantil_throwaway_pki("${_pki}" tsa.pem)
 vantil_authenticode_config(_signing FILE "${CMAKE_BINARY_DIR}/tests/signing/authenticode.json"
   PKCS12 "${_pki}/codesign.p12" PASSWORD_FILE "${_pki}/codesign.pass")
 set(_packages "${CMAKE_BINARY_DIR}/tests/signed-packages")
