@@ -102,15 +102,16 @@ else()
 endif()
 
 # vantil_add_windows_packages(<name> EXE <target> VERSION <version> DIR <folder>
-#                             [WEBVIEW2_LOADER <dll>] [SIGNING <json>] [TOOL <target>])
+#                             [WEBVIEW2_LOADER <dll>] [SIGNING <json>] [TOOL <target>] [SAY_UNSIGNED])
 # Files: <folder>/vantil-studio-<version>-setup.exe, <folder>/vantil-studio-<version>.msi and
 # <folder>/vantil-studio-<version>-setup.zip; with TOOL also <folder>/<TOOL's file name>.
 # Targets: <name>, <name>-nsis, <name>-msi, <name>-zip. WEBVIEW2_LOADER defaults to
 # VANTIL_WEBVIEW2_LOADER. SIGNING names a configuration of vantil_authenticode_config; without
-# it nothing is signed. Signed files are made from unsigned ones in <folder>/unsigned/, so that a
-# failed signature never leaves an unsigned file where the signed one belongs.
+# it nothing is signed, and with SAY_UNSIGNED each target says so. Signed files are made from
+# unsigned ones in <folder>/unsigned/, so that a failed signature never leaves an unsigned file
+# where the signed one belongs.
 function(vantil_add_windows_packages name)
-  cmake_parse_arguments(ARG "" "EXE;VERSION;DIR;WEBVIEW2_LOADER;SIGNING;TOOL" "" ${ARGN})
+  cmake_parse_arguments(ARG "SAY_UNSIGNED" "EXE;VERSION;DIR;WEBVIEW2_LOADER;SIGNING;TOOL" "" ${ARGN})
   if(NOT ARG_WEBVIEW2_LOADER)
     set(ARG_WEBVIEW2_LOADER "${VANTIL_WEBVIEW2_LOADER}")
   endif()
@@ -231,7 +232,7 @@ function(vantil_add_windows_packages name)
   endif()
 
   set(_note)
-  if(NOT ARG_SIGNING)
+  if(NOT ARG_SIGNING AND ARG_SAY_UNSIGNED)
     set(_note COMMAND "${CMAKE_COMMAND}" -E echo "${VANTIL_UNSIGNED_NOTE}")
   endif()
   add_custom_target(${name}-nsis ${_note} DEPENDS "${_setup}" VERBATIM)
@@ -242,5 +243,5 @@ endfunction()
 
 if(TARGET vantil-studio)
   vantil_add_windows_packages(package EXE vantil-studio VERSION "${VANTIL_VERSION}" DIR "${CMAKE_BINARY_DIR}/packages"
-    SIGNING "${VANTIL_AUTHENTICODE_CONFIG}" TOOL vantil-update)
+    SIGNING "${VANTIL_AUTHENTICODE_CONFIG}" TOOL vantil-update SAY_UNSIGNED)
 endif()
