@@ -43,9 +43,14 @@ AuthenticodeFinding inside_zip(std::span<const unsigned char> package) {
         if (!is_installer_name(stat.name)) continue;
         if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxInnerInstaller)
             return {State::Unreadable, {}, std::string(stat.name) + " is too large to read"};
-        std::vector<unsigned char> bytes(static_cast<std::size_t>(stat.size));
+        // Read as the data come rather than by the declared size, which costs nothing to claim.
+        std::vector<unsigned char> bytes;
         update::ZipFile file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0));
-        if (!file || zip_fread(file.get(), bytes.data(), bytes.size()) != static_cast<zip_int64_t>(bytes.size()))
+        unsigned char chunk[64 * 1024];
+        zip_int64_t got = 0;
+        while (file && bytes.size() <= stat.size && (got = zip_fread(file.get(), chunk, sizeof chunk)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        if (!file || got < 0 || bytes.size() != stat.size)
             return {State::Unreadable, {}, std::string(stat.name) + " cannot be read from the archive"};
         auto found = read_authenticode(bytes);
         if (found.state == State::NotApplicable) continue;
