@@ -26,6 +26,14 @@ bool is_inert(std::string_view scheme) {
     return scheme == "about" || scheme == "data" || scheme == "blob";
 }
 
+// The origin the rule judges an address by: a blob: or filesystem: address has the origin of
+// the address inside it, so a document the local origin made stays the local origin's.
+std::string origin_for_rule(std::string_view url) {
+    const auto scheme = scheme_of(url);
+    if (scheme == "blob" || scheme == "filesystem") url.remove_prefix(scheme.size() + 1);
+    return normalized_origin(url);
+}
+
 }  // namespace
 
 std::string scheme_of(std::string_view url) {
@@ -65,15 +73,14 @@ LinkRule::LinkRule(std::vector<std::string> own_origins, std::string bridge_orig
 }
 
 bool LinkRule::is_own(std::string_view url) const {
-    if (scheme_of(url) == "blob") url.remove_prefix(5);
-    const auto origin = normalized_origin(url);
+    const auto origin = origin_for_rule(url);
     return !origin.empty() && std::ranges::find(own_, origin) != own_.end();
 }
 
 LinkAction LinkRule::decide(const LinkRequest& request) const {
     const auto url = request.url;
     const auto scheme = scheme_of(url);
-    if (!bridge_.empty() && normalized_origin(url) == bridge_ &&
+    if (!bridge_.empty() && origin_for_rule(url) == bridge_ &&
         (request.target == LinkTarget::NewWindow || request.target == LinkTarget::Popup)) {
         return LinkAction::Refuse;
     }

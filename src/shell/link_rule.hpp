@@ -39,7 +39,7 @@ class LinkRule {
     explicit LinkRule(std::vector<std::string> own_origins, std::string bridge_origin = {});
 
     [[nodiscard]] LinkAction decide(const LinkRequest& request) const;
-    // True for an address of one of the own origins (a blob: address counts by its inner one).
+    // True for an address of one of the own origins (a blob: or filesystem: address counts by its inner one).
     [[nodiscard]] bool is_own(std::string_view url) const;
 
   private:

@@ -37,6 +37,13 @@ const Case kCases[] = {
     {"HTTPS://Studio.Vantil-Cloud.DEV:443/x", S, S, S, P, P},
     // The local origin, whose content the bridge serves, never shows in a secondary window.
     {"vantil://localhost/index.html", S, R, S, R, R},
+    // Nor do documents it made: a blob: or filesystem: address has the origin of its inner one.
+    {"blob:vantil://localhost/5e0c1f0a-8d1e-4a55-9e3f-1d2c3b4a5f6e", S, R, S, R, R},
+    {"BLOB:Vantil://LocalHost/5e0c1f0a", S, R, S, R, R},
+    {"filesystem:vantil://localhost/temporary/x.html", S, R, S, R, R},
+    {"filesystem:https://studio.vantil-cloud.dev/temporary/x.html", S, S, S, P, P},
+    {"filesystem:https://accounts.example.com/temporary/x.html", R, R, R, R, R},
+    {"blob:blob:vantil://localhost/5e0c1f0a", R, R, S, R, R},
     {"blob:https://studio.vantil-cloud.dev/5e0c1f0a-8d1e-4a55-9e3f-1d2c3b4a5f6e", S, S, S, P, P},
     // The same host under another scheme or port, or with user information, is another origin.
     {"http://studio.vantil-cloud.dev/", O, S, S, O, P},
