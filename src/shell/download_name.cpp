@@ -2,11 +2,15 @@
 
 #include <array>
 
+#include "os/native_text.hpp"
+
 namespace vantil::shell {
 
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 200;  // leaves room for " (9999)" and a partial suffix in 255
+// U+FFFD, which bytes that are no UTF-8 become.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Extensions that are two parts in the way people read them.
 constexpr std::array<std::string_view, 6> kDoubleExtensions = {".tar.gz",  ".tar.bz2", ".tar.xz",
@@ -20,6 +24,25 @@ bool ends_with_ci(std::string_view text, std::string_view suffix) {
         if ((a >= 'A' && a <= 'Z' ? a + 32 : a) != static_cast<unsigned char>(suffix[i])) return false;
     }
     return true;
+}
+
+// Names Windows gives to devices, with any extension: a file cannot be called that there.
+bool is_device_name(std::string_view name) {
+    auto base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    std::string upper;
+    for (const char c : base) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+        upper == "CONOUT$") {
+        return true;
+    }
+    if (upper.size() != 4 || (!upper.starts_with("COM") && !upper.starts_with("LPT"))) return false;
+    return upper[3] >= '0' && upper[3] <= '9';
+}
+
+// Whether what is left names a file: something before its extension.
+bool is_usable(std::string_view name) {
+    return !name.empty() && name.front() != '.' && name.find_first_not_of(". ") != std::string_view::npos;
 }
 
 // Cuts at most `limit` bytes without splitting a UTF-8 sequence.
@@ -36,10 +59,18 @@ std::string safe_download_name(std::string_view suggested) {
     // Only the last path component counts, whichever separator the page used.
     if (const auto slash = suggested.find_last_of("/\\"); slash != std::string_view::npos)
         suggested.remove_prefix(slash + 1);
+    // Bytes that are no UTF-8 name nothing: dropped like control characters, as is the
+    // replacement character they would become.
+    const std::string text = os::sanitize_utf8(suggested);
     std::string name;
-    for (const char c : suggested) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) continue;
+        if (text.compare(i, kReplacement.size(), kReplacement) == 0) {
+            i += kReplacement.size() - 1;
+            continue;
+        }
         // Characters Windows refuses in names; harmless to avoid everywhere.
         if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
             name += '_';
@@ -50,13 +81,14 @@ std::string safe_download_name(std::string_view suggested) {
     // No hidden files and no "." or "..".
     const auto first = name.find_first_not_of(". ");
     name = first == std::string::npos ? std::string() : name.substr(first);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
-    if (name.empty()) return "download";
     if (name.size() > kMaxNameBytes) {
         const auto dot = name.rfind('.');
         const std::string ext = dot != std::string::npos && name.size() - dot <= 16 ? name.substr(dot) : "";
         name = std::string(cut_utf8(name, kMaxNameBytes - ext.size())) + ext;
     }
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+    if (!is_usable(name)) return "download";
+    if (is_device_name(name)) name.insert(0, "_");
     return name;
 }
 

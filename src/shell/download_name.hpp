@@ -8,7 +8,8 @@
 namespace vantil::shell {
 
 // The file name a page suggested, made safe as one component of a path: no folder parts, no
-// control characters, no leading dots; "download" when nothing is left.
+// control characters or bytes that are no UTF-8, no leading dots, no name of a Windows device
+// ("CON", "nul.txt": "_" goes before it); "download" when nothing usable is left.
 [[nodiscard]] std::string safe_download_name(std::string_view suggested);
 
 // `name` itself when `taken` says it is free, else the first free "stem (N).ext" for N = 1, 2, …

@@ -43,6 +43,39 @@ TEST(DownloadName, LongNamesKeepTheirExtensionAndWholeCharacters) {
     EXPECT_TRUE(name.ends_with("é.tar")) << name;
 }
 
+TEST(DownloadName, NamesOfNothingUsableBecomeTheDefaultAndNoneIsADevice) {
+    struct Case {
+        std::string suggested;
+        std::string name;
+    };
+    const Case cases[] = {
+        // Bytes that are no UTF-8 are dropped, so that nothing of them, or an extension alone
+        // after the cut to length, is never the name.
+        {std::string(250, '\x80'), "download"},
+        {std::string(250, '\xBF') + ".txt", "txt"},
+        {std::string(3, '\x80'), "download"},
+        {"\xff\xfe.txt", "txt"},
+        {"caf\xc3\xa9\xc3.pdf", "caf\xc3\xa9.pdf"},                  // a sequence cut short
+        {"\xed\xa0\x80x.txt", "x.txt"},                              // a surrogate
+        {std::string("\xc0\xaf") + "etc.txt", "etc.txt"},            // an overlong "/"
+        {"\xf0\x9f\x93\x84 Notes.md", "\xf0\x9f\x93\x84 Notes.md"},  // four bytes
+        {". . .", "download"},
+        {std::string(300, '.') + "x", "x"},
+        // A Windows device with any extension gets a "_" before it.
+        {"CON", "_CON"},
+        {"nul.txt", "_nul.txt"},
+        {"Com1.tar.gz", "_Com1.tar.gz"},
+        {"lpt9 .log", "_lpt9 .log"},
+        {"conout$", "_conout$"},
+        {"CONSOLE.txt", "CONSOLE.txt"},
+        {"COM10", "COM10"},
+        {"aux_notes", "aux_notes"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(safe_download_name(c.suggested), c.name) << c.suggested;
+    // A long stem cut to length keeps no trailing dot or space.
+    EXPECT_EQ(safe_download_name(std::string(199, 'a') + " b"), std::string(199, 'a'));
+}
+
 TEST(DownloadName, TakenNamesGetTheFirstFreeNumber) {
     struct Case {
         std::set<std::string, std::less<>> taken;
