@@ -4,6 +4,7 @@
 
 #include "os/native_text.hpp"
 #include "shell/bridge.hpp"
+#include "shell/bridge_message.hpp"
 
 namespace vantil::shell::win32 {
 
@@ -32,26 +33,16 @@ std::string webview_bridge_script() {
 
 std::string bridge_reply(const AppHandle& app, std::string_view window_label, const std::wstring& source_uri,
                          std::string_view message_json) {
-    const auto message = nlohmann::json::parse(message_json, nullptr, false);
-    if (!message.is_object() || message.value("vantilCall", false) != true) return {};
-    const auto id = message.find("id");
-    nlohmann::json reply{{"vantilReply", true}, {"id", id != message.end() ? *id : nlohmann::json()}};
-    const auto command = message.find("command");
-    if (id == message.end() || !id->is_number_integer() || command == message.end() || !command->is_string()) {
-        reply["result"] = nullptr;
-        reply["error"] = "malformed call";
-        return reply.dump();
-    }
-    BridgeCall call;
-    call.command = command->get<std::string>();
-    call.args = message.value("args", nlohmann::json::object());
-    call.frame_url = os::utf16_to_utf8(std::u16string(source_uri.begin(), source_uri.end()));
-    call.window_label = window_label;
-    call.webview_label = window_label;
-    const auto result = dispatch(app, call);
-    reply["result"] = result ? *result : nlohmann::json();
-    reply["error"] = result ? nlohmann::json() : nlohmann::json(result.error());
-    return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string frame_url = os::utf16_to_utf8(std::u16string(source_uri.begin(), source_uri.end()));
+    return page_call_reply(message_json, [&](const std::string& command, const nlohmann::json& args) {
+        BridgeCall call;
+        call.command = command;
+        call.args = args;
+        call.frame_url = frame_url;
+        call.window_label = window_label;
+        call.webview_label = window_label;
+        return dispatch(app, call);
+    });
 }
 
 }  // namespace vantil::shell::win32

@@ -14,8 +14,8 @@ namespace vantil::shell::win32 {
 std::string webview_bridge_script();
 
 // Runs one message of the bridge script, sent by the top-level document at `source_uri` in
-// the window `window_label`, and returns the JSON reply for it. A message that is not a call
-// gets an empty reply (nothing is posted back).
+// the window `window_label`, and returns the JSON reply for it (page_call_reply: a malformed
+// call is refused, a message that is not a call gets an empty reply and nothing is posted back).
 std::string bridge_reply(const AppHandle& app, std::string_view window_label, const std::wstring& source_uri,
                          std::string_view message_json);
 

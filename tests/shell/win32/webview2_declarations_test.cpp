@@ -1,13 +1,15 @@
 // Our WebView2 declarations against the published facts: every interface ID byte for byte, the
 // vtable slot of each function we call as the compiler laid it out, and the runtime discovery's
-// registry lookup and version rule.
+// registry lookup and version rule; and that no exception leaves one of our handlers.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
+#include "shell/win32/webview2/com_handler.hpp"
 #include "shell/win32/webview2/runtime_discovery.hpp"
 #include "shell/win32/webview2/webview2_api.hpp"
 
@@ -113,6 +115,18 @@ TEST(WebView2Declarations, FunctionsSitInTheirVtableSlots) {
     EXPECT_EQ(slot_of(&ICoreWebView2NavigationCompletedEventArgs2::get_HttpStatusCode), 6);
     EXPECT_EQ(slot_of(&ICoreWebView2WindowFeatures::get_ShouldDisplayToolbar), 11);
     EXPECT_EQ(slot_of(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind), 3);
+}
+
+TEST(WebView2Handlers, NoExceptionLeavesInvoke) {
+    using Signature = HRESULT(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*);
+    auto throwing = make_handler<ICoreWebView2WebMessageReceivedEventHandler, Signature>(
+        [](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) -> HRESULT {
+            throw std::runtime_error("from the handler");
+        });
+    EXPECT_EQ(throwing->Invoke(nullptr, nullptr), E_UNEXPECTED);
+    auto answering = make_handler<ICoreWebView2WebMessageReceivedEventHandler, Signature>(
+        [](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) { return S_FALSE; });
+    EXPECT_EQ(answering->Invoke(nullptr, nullptr), S_FALSE);
 }
 
 TEST(WebView2Discovery, VersionsAreFourNumbers) {

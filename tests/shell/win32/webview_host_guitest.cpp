@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -296,6 +297,65 @@ TEST_F(WebViewHost, BeforeExitActionFromAnotherThreadReleasesEverythingOnTheMain
     EXPECT_EQ(code, 0);
 }
 
+// Whatever a page posts, the window stays and answers: a message that names itself a call but
+// has a field of the wrong type or nests too deep is refused with a reply; one that is no call
+// (no object, no JSON) is left unanswered; a good call still works after all of them.
+TEST_F(WebViewHost, HostileBridgeMessagesAreRefusedAndTheWindowStays) {
+    const int code = run_shell([&](const shell::AppHandle& app) {
+        ASSERT_TRUE(wait_for_navigation());
+        const std::wstring refused_7 = LR"({"error":"malformed call","id":7,"result":null,"vantilReply":true})";
+        const std::wstring refused = LR"({"error":"malformed call","id":null,"result":null,"vantilReply":true})";
+        const auto nested = [](std::size_t depth) {
+            return std::wstring(depth, L'[') + L"1" + std::wstring(depth, L']');
+        };
+        struct Case {
+            std::wstring message;
+            std::wstring reply;
+        };
+        const Case cases[] = {
+            {LR"({"vantilCall":1,"id":7,"command":"app.name"})", refused_7},
+            {LR"({"vantilCall":"yes","id":7,"command":"app.name"})", refused_7},
+            {LR"({"vantilCall":null,"id":7,"command":"app.name"})", refused_7},
+            {LR"({"vantilCall":{},"id":7,"command":"app.name"})", refused_7},
+            {LR"({"vantilCall":true,"id":"7","command":"app.name"})", refused},
+            {LR"({"vantilCall":true,"id":7.5,"command":"app.name"})", refused},
+            {LR"({"vantilCall":true,"id":[7],"command":"app.name"})", refused},
+            {LR"({"vantilCall":true,"command":"app.name"})", refused},
+            {LR"({"vantilCall":true,"id":7,"command":7})", refused_7},
+            {LR"({"vantilCall":true,"id":7,"command":null})", refused_7},
+            {LR"({"vantilCall":true,"id":7,"command":{"a":1}})", refused_7},
+            {LR"({"vantilCall":true,"id":7})", refused_7},
+            {LR"({"vantilCall":true,"id":7,"command":"app.name","args":"x"})", refused_7},
+            {LR"({"vantilCall":true,"id":7,"command":"app.name","args":[1]})", refused_7},
+            {LR"({"vantilCall":true,"id":7,"command":"app.name","args":)" + nested(200000) + L"}", refused_7},
+            {LR"({"vantilCall":true,"id":7,"command":")" + std::wstring(4 << 20, L'x') + LR"(","args":5})", refused_7},
+            {LR"("hello")", L""},
+            {L"[1,2,3]", L""},
+            {L"null", L""},
+            {nested(200000), L""},
+            {L"{", L""},
+            {L"", L""},
+            {LR"({"vantilCall":true,"id":7,"command":"\ud800"})", L""},  // a lone surrogate is no JSON text
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << std::string(
+                             c.message.begin(), c.message.begin() + std::min<std::size_t>(c.message.size(), 100)));
+            EXPECT_EQ(fake_.call(L"http://vantil.localhost/", c.message), c.reply);
+        }
+        // A huge call that is well-formed is answered as any other.
+        const std::wstring big_call =
+            LR"({"vantilCall":true,"id":9,"command":"app.name","args":{"x":")" + std::wstring(4 << 20, L'y') + L"\"}}";
+        EXPECT_EQ(fake_.call(L"http://vantil.localhost/", big_call),
+                  LR"({"error":null,"id":9,"result":"Vantil Studio","vantilReply":true})");
+        EXPECT_EQ(fake_.call(L"http://vantil.localhost/", LR"({"vantilCall":true,"id":8,"command":"app.name"})"),
+                  LR"({"error":null,"id":8,"result":"Vantil Studio","vantilReply":true})");
+        EXPECT_EQ(app.window_count(), 1u);
+        EXPECT_TRUE(studio_window());
+        EXPECT_EQ(fake_.status().web_view_alive, 1);
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // The link rule through the runtime's navigation-starting and new-window events, with the
 // system's handler replaced by a recorder.
 TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
@@ -346,6 +406,9 @@ TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
                 {L"javascript:alert(1)", 1, nullptr},
                 {L"file:///C:/Windows/win.ini", 1, nullptr},
                 {L"http://vantil.localhost/", 1, nullptr},
+                // A document the local origin made is the local origin's.
+                {L"blob:http://vantil.localhost/5e0c1f0a-8d1e-4a55-9e3f-1d2c3b4a5f6e", 1, nullptr},
+                {L"blob:https://127.0.0.1:1/5e0c1f0a-8d1e-4a55-9e3f-1d2c3b4a5f6e", 0, nullptr},
             };
             for (const auto& c : windows) {
                 SCOPED_TRACE(testing::Message() << std::string(c.uri, c.uri + wcslen(c.uri)));

@@ -1,6 +1,7 @@
 #pragma once
-// Our implementations of the runtime's handler interfaces: a real reference count and a
-// QueryInterface that answers only for IUnknown and the handler's own interface.
+// Our implementations of the runtime's handler interfaces: a real reference count, a
+// QueryInterface that answers only for IUnknown and the handler's own interface, and an Invoke
+// that lets no exception out into the runtime.
 
 #include <windows.h>
 
@@ -37,7 +38,14 @@ class ComHandler<Interface, HRESULT(Args...)> final : public Interface {
         if (left == 0) delete this;
         return left;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return fn_(args...); }
+    // The runtime calls this: nothing may leave it as an exception, whatever the handler meets.
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
+        try {
+            return fn_(args...);
+        } catch (...) {
+            return E_UNEXPECTED;
+        }
+    }
 
   private:
     ~ComHandler() = default;

@@ -111,6 +111,13 @@ class Object : public Interface {
         return E_NOTIMPL;                                  \
     }
 
+// The runtime's own frames know nothing of the host's exceptions: one that leaves a handler
+// ends the process here, as nothing can promise better there.
+template <class Handler, class... Args>
+HRESULT call_handler(Handler* handler, Args... args) noexcept {
+    return handler->Invoke(args...);
+}
+
 // Handlers registered for one event, by token.
 template <class Handler>
 class EventList {
@@ -130,7 +137,7 @@ class EventList {
     void raise(Args... args) {
         // A copy: a handler may remove itself.
         const auto handlers = handlers_;
-        for (const auto& entry : handlers) entry.second->Invoke(args...);
+        for (const auto& entry : handlers) call_handler(entry.second.get(), args...);
     }
     void clear() { handlers_.clear(); }
     [[nodiscard]] std::size_t size() const { return handlers_.size(); }
@@ -578,12 +585,12 @@ class FakeEnvironment final : public Object<ICoreWebView2Environment> {
         later([held] {
             const HRESULT fail = state().fail_controller;
             if (FAILED(fail)) {
-                held->Invoke(fail, nullptr);
+                call_handler(held.get(), fail, nullptr);
                 return;
             }
             ComPtr<FakeController> controller(new FakeController);
             ++state().controllers;
-            held->Invoke(S_OK, controller.get());
+            call_handler(held.get(), S_OK, controller.get());
         });
         return S_OK;
     }
@@ -633,12 +640,12 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     later([held] {
         const HRESULT fail = state().fail_environment;
         if (FAILED(fail)) {
-            held->Invoke(fail, nullptr);
+            call_handler(held.get(), fail, nullptr);
             return;
         }
         ComPtr<FakeEnvironment> environment(new FakeEnvironment);
         ++state().environments;
-        held->Invoke(S_OK, environment.get());
+        call_handler(held.get(), S_OK, environment.get());
     });
     return S_OK;
 }
