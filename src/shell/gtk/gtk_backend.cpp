@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "shell/app_state.hpp"
 #include "shell/backend.hpp"
 #include "shell/bridge.hpp"
+#include "shell/bridge_message.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
@@ -423,32 +425,42 @@ class GtkBackend final : public Backend, public WindowHost {
 
     static gboolean on_bridge_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                    gpointer data) {
-        auto* entry = static_cast<WindowEntry*>(data);
-        auto* self = static_cast<GtkBackend*>(entry->host);
+        // A signal handler of the page's message: nothing may leave it as an exception.
+        try {
+            return answer_bridge_call(*static_cast<WindowEntry*>(data), value, reply);
+        } catch (const std::exception&) {
+            webkit_script_message_reply_return_error_message(reply, "command failed");
+            return TRUE;
+        }
+    }
+
+    static gboolean answer_bridge_call(WindowEntry& entry, JSCValue* value, WebKitScriptMessageReply* reply) {
+        auto* self = static_cast<GtkBackend*>(entry.host);
         char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-        const auto message = nlohmann::json::parse(text ? text : "", nullptr, false);
+        const auto page = parse_page_json(text ? text : "");
         g_free(text);
+        const auto& message = page.value;
         const auto refuse = [&](const char* why) {
             webkit_script_message_reply_return_error_message(reply, why);
             return TRUE;
         };
-        if (!self->app_ || !message.is_object()) return refuse("malformed call");
+        if (!self->app_ || !message.is_object() || page.too_deep) return refuse(kMalformedCall);
         const auto key = message.find("key");
         const auto url = message.find("url");
         const auto command = message.find("command");
         if (key == message.end() || !key->is_string() || !equal_keys(key->get_ref<const std::string&>(), self->key_) ||
             url == message.end() || !url->is_string() || command == message.end() || !command->is_string()) {
-            return refuse("malformed call");
+            return refuse(kMalformedCall);
         }
         BridgeCall call;
         call.command = command->get<std::string>();
         call.args = message.value("args", nlohmann::json::object());
         call.frame_url = url->get<std::string>();
-        call.window_label = entry->label;
-        call.webview_label = entry->label;
+        call.window_label = entry.label;
+        call.webview_label = entry.label;
         const auto result = dispatch(*self->app_, call);
         if (!result) return refuse(result.error().c_str());
-        JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), result->dump().c_str());
+        JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), reply_text(*result).c_str());
         webkit_script_message_reply_return_value(reply, answer);
         g_object_unref(answer);
         return TRUE;

@@ -177,6 +177,31 @@ TEST(GtkShellBridge, LocalContentInMainReachesOnlyGrantedCommands) {
     });
 }
 
+// What a page hands the bridge past the shapes its script makes: arguments nested past the
+// limit are refused, odd events leave the window as it was, and a call afterwards works.
+TEST(GtkShellBridge, HostileCallsAreRefusedAndTheWindowStays) {
+    run_app(test_manifest(true), [](const shell::AppHandle& app) {
+        auto* view = shell::gtk::web_view_of(app, "main");
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(wait_until([&] { return !webkit_web_view_is_loading(view); }));
+        const auto deep = run_js(view, R"js(
+            let args = 1;
+            for (let i = 0; i < 100; ++i) args = [args];
+            try { return JSON.stringify({ok: await window.vantil.invoke('app.name', {args})}); }
+            catch (e) { return JSON.stringify({refused: String(e.message)}); })js");
+        const auto outer = nlohmann::json::parse(deep, nullptr, false);
+        ASSERT_TRUE(outer.is_string()) << deep;
+        EXPECT_EQ(nlohmann::json::parse(outer.get<std::string>()), (nlohmann::json{{"refused", "malformed call"}}));
+        for (const char* detail : {"'{'", "'null'", "'[1,2]'", "JSON.stringify({id: 1, command: {}, args: 5})",
+                                   "JSON.stringify({id: 2, command: 'app.name', args: 'x'})"}) {
+            run_js(view, std::string("document.dispatchEvent(new CustomEvent('vantil-invoke', {detail: ") + detail +
+                             "})); return 1;");
+        }
+        EXPECT_EQ(invoke(view, "app.name"), (nlohmann::json{{"ok", "Vantil Studio"}}));
+        EXPECT_EQ(app.window_count(), 1u);
+    });
+}
+
 TEST(GtkShellBridge, RemoteContentReachesNoCommand) {
     RemoteServer remote;
     // The remote server as the hosted origin, so that the link rule keeps its page in the window.
