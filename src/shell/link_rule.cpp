@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "net/url.hpp"
+
 namespace vantil::shell {
 
 namespace {
@@ -27,10 +29,13 @@ bool is_inert(std::string_view scheme) {
 }
 
 // The origin the rule judges an address by: a blob: or filesystem: address has the origin of
-// the address inside it, so a document the local origin made stays the local origin's.
+// the address inside it, so a document the local origin made stays the local origin's. The
+// address is read in its canonical form where it has one, so that a host spelt with escapes or
+// a port with leading zeros is the origin the web view takes it for.
 std::string origin_for_rule(std::string_view url) {
     const auto scheme = scheme_of(url);
     if (scheme == "blob" || scheme == "filesystem") url.remove_prefix(scheme.size() + 1);
+    if (const auto canonical = net::parse_absolute_url(url)) return normalized_origin(canonical->text);
     return normalized_origin(url);
 }
 

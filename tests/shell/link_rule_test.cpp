@@ -35,6 +35,8 @@ const Case kCases[] = {
     {"https://studio.vantil-cloud.dev/", S, S, S, P, P},
     {"https://studio.vantil-cloud.dev/projects/7?tab=2#top", S, S, S, P, P},
     {"HTTPS://Studio.Vantil-Cloud.DEV:443/x", S, S, S, P, P},
+    {"https://studio%2Evantil-cloud.dev/", S, S, S, P, P},
+    {"https://studio.vantil-cloud.dev:0443/", S, S, S, P, P},
     // The local origin, whose content the bridge serves, never shows in a secondary window.
     {"vantil://localhost/index.html", S, R, S, R, R},
     // Nor do documents it made: a blob: or filesystem: address has the origin of its inner one.
