@@ -31,19 +31,10 @@ std::string quoted(std::string_view url) {
     return "`" + os::excerpt(redact_url(url)) + "`";
 }
 
-// The user-name-and-password part of a URL text, if any.
-std::string_view userinfo(std::string_view url) {
-    const auto separator = url.find("://");
-    const std::size_t start = separator == std::string_view::npos ? 0 : separator + 3;
-    const auto end = std::min(url.find_first_of("/?#", start), url.size());
-    const auto at = url.substr(start, end - start).rfind('@');
-    return at == std::string_view::npos ? std::string_view() : url.substr(start, at);
-}
-
 // libcurl's own texts name hosts, not credentials; this keeps it so should one ever quote them.
 std::string without_credentials(std::string text, std::initializer_list<std::string_view> urls) {
     for (const auto url : urls) {
-        const auto secret = userinfo(url);
+        const auto secret = url_credentials(url).value_or(std::string_view());
         if (secret.empty()) continue;
         for (auto pos = text.find(secret); pos != std::string::npos; pos = text.find(secret, pos + 3))
             text.replace(pos, secret.size(), "***");

@@ -95,13 +95,34 @@ std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text) 
     return first;
 }
 
-std::string redact_url(std::string_view text) {
-    const auto separator = text.find("://");
-    const std::size_t start = separator == std::string_view::npos ? 0 : separator + 3;
+std::optional<std::string_view> url_credentials(std::string_view text) {
+    // libcurl takes a scheme (letters, digits, "+", "-", ".") only when a "/" follows its colon;
+    // anything else it reads as a host with the scheme guessed, so the authority starts at the
+    // first byte. After the scheme it skips the slashes, however many. Backslashes are no
+    // slashes to it: they stay in the authority. The authority ends at "/", "?" or "#", and
+    // everything before its last "@" may be a login (libcurl splits at the first one and then
+    // refuses the host, which still leaves the text a secret).
+    std::size_t start = 0;
+    const auto colon = text.find(':');
+    if (colon != std::string_view::npos && colon > 0 && colon + 1 < text.size() && text[colon + 1] == '/' &&
+        std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+                   c == '.';
+        })) {
+        start = text.find_first_not_of('/', colon + 1);
+        if (start == std::string_view::npos) start = text.size();
+    }
     const auto end = std::min(text.find_first_of("/?#", start), text.size());
     const auto at = text.substr(start, end - start).rfind('@');
-    if (at == std::string_view::npos) return std::string(text);
-    return std::string(text.substr(0, start)) + "***" + std::string(text.substr(start + at));
+    if (at == std::string_view::npos) return std::nullopt;
+    return text.substr(start, at);
+}
+
+std::string redact_url(std::string_view text) {
+    const auto credentials = url_credentials(text);
+    if (!credentials) return std::string(text);
+    const auto start = static_cast<std::size_t>(credentials->data() - text.data());
+    return std::string(text.substr(0, start)) + "***" + std::string(text.substr(start + credentials->size()));
 }
 
 }  // namespace vantil::net

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,13 @@ struct ParsedUrl {
 // again (a host spelt with escapes that decode to digits or control bytes) is refused here.
 [[nodiscard]] std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text);
 
-// The URL text with its user name and password (if any) replaced by "***", for messages.
+// The part of a URL text that libcurl reads a user name, password and login options from, in
+// every form it accepts (as a request or a proxy URL): "scheme://", "scheme:/" and a text that
+// it reads without a scheme ("u:p@host", "http:u:p@host", "http:\\u:p@host"). Empty when the
+// text has no "@" before its path; the part may be empty itself ("http://@host").
+[[nodiscard]] std::optional<std::string_view> url_credentials(std::string_view text);
+
+// The URL text with its credentials (if any, see above) replaced by "***", for messages.
 [[nodiscard]] std::string redact_url(std::string_view text);
 
 }  // namespace vantil::net

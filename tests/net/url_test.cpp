@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "net/curl_handles.hpp"
 #include "net/url.hpp"
 
 namespace vantil::net {
@@ -90,6 +91,49 @@ TEST(RedactUrl, HidesUserAndPasswordOnly) {
     for (const auto& [input, redacted] : cases) {
         SCOPED_TRACE(input);
         EXPECT_EQ(redact_url(input), redacted);
+    }
+}
+
+// The password libcurl takes from a URL given as the request or the proxy (it guesses the
+// scheme of a text it does not read one from), if any.
+std::string password_libcurl_reads(const char* text) {
+    CurlUrl url(curl_url());
+    if (!url ||
+        curl_url_set(url.get(), CURLUPART_URL, text, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return {};
+    char* raw = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_PASSWORD, &raw, 0) != CURLUE_OK) return {};
+    const CurlText owned(raw);
+    return owned.get();
+}
+
+TEST(RedactUrl, HidesCredentialsInEveryFormLibcurlReadsThemFrom) {
+    const struct {
+        const char* input;
+        const char* redacted;
+        const char* password;  // what libcurl reads, so the form is a real one
+    } cases[] = {
+        {"http:/u:secret1@host/", "http:/***@host/", "secret1"},
+        {"http:///u:secret1@host/", "http:///***@host/", "secret1"},
+        {"HtTp:/u:secret1@host/", "HtTp:/***@host/", "secret1"},
+        {"SOCKS5H://u:secret1@host:1080", "SOCKS5H://***@host:1080", "secret1"},
+        // Without a slash after the colon libcurl reads no scheme: all before the "@" is the login.
+        {"http:u:secret1@host/", "***@host/", "u:secret1"},
+        {"http:\\\\u:secret1@host/", "***@host/", "\\\\u:secret1"},
+        {"http:\\u:secret1@host:8080", "***@host:8080", "\\u:secret1"},
+        {"u:secret1@host:3128", "***@host:3128", "secret1"},
+        // A backslash after a slash stays in the login.
+        {"http:/\\u:secret1@host/", "http:/***@host/", "secret1"},
+        // Several "@": libcurl splits at the first and then refuses the host; all of it is hidden.
+        {"http:/u:secret1@x@host/", "http:/***@host/", ""},
+        {"http://u:secret1@host/a@b?c@d#e@f", "http://***@host/a@b?c@d#e@f", "secret1"},
+        {"http://host/u:secret1@x", "http://host/u:secret1@x", ""},
+        {"http://host?u:secret1@x", "http://host?u:secret1@x", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(redact_url(c.input), c.redacted);
+        EXPECT_EQ(password_libcurl_reads(c.input), c.password);
     }
 }
 

@@ -106,23 +106,27 @@ TEST(CheckCommand, ReportsWhatEachEndpointAnswered) {
 
 TEST(CheckCommand, ProxyRefusalSaysProxyAndStatusWithoutCredentials) {
     // The test proxy tunnels to feed.proxy.test and 127.0.0.1 only, and refuses localhost.
-    const std::string proxy = "http://maker:s3cr3t@127.0.0.1:" + std::to_string(vantil::test::feed_server().proxy);
-    const std::string shown = "http://***@127.0.0.1:" + std::to_string(vantil::test::feed_server().proxy);
-    const auto run = check({"--endpoint", feed(), "--current-version", "2.6.0", "--proxy", proxy, "--json"});
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out.find("s3cr3t"), std::string::npos) << run.out;
-    const auto out = json_of(run);
-    EXPECT_EQ(out["kind"], "Http");
-    EXPECT_NE(
-        out["message"].get<std::string>().find("the proxy " + shown + " refused the tunnel with status 403 Forbidden"),
-        std::string::npos)
-        << out.dump();
-    ASSERT_EQ(out["endpoints"].size(), 1u);
-    EXPECT_EQ(out["endpoints"][0]["proxy"], (nlohmann::json{{"source", "given"}, {"url", shown}}));
+    const std::string address = "127.0.0.1:" + std::to_string(vantil::test::feed_server().proxy);
+    // libcurl sends the credentials of the one-slash form to the proxy as well.
+    for (const auto& [proxy, shown] : {std::pair{"http://maker:s3cr3t@" + address, "http://***@" + address},
+                                       std::pair{"http:/maker:s3cr3t@" + address, "http:/***@" + address}}) {
+        SCOPED_TRACE(proxy);
+        const auto run = check({"--endpoint", feed(), "--current-version", "2.6.0", "--proxy", proxy, "--json"});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.out.find("s3cr3t"), std::string::npos) << run.out;
+        const auto out = json_of(run);
+        EXPECT_EQ(out["kind"], "Http");
+        EXPECT_NE(out["message"].get<std::string>().find("the proxy " + shown +
+                                                         " refused the tunnel with status 403 Forbidden"),
+                  std::string::npos)
+            << out.dump();
+        ASSERT_EQ(out["endpoints"].size(), 1u);
+        EXPECT_EQ(out["endpoints"][0]["proxy"], (nlohmann::json{{"source", "given"}, {"url", shown}}));
 
-    const auto text = check({"--endpoint", feed(), "--current-version", "2.6.0", "--proxy", proxy});
-    EXPECT_EQ(text.err.find("s3cr3t"), std::string::npos) << text.err;
-    EXPECT_NE(text.err.find("connection: proxy " + shown + " (given)"), std::string::npos) << text.err;
+        const auto text = check({"--endpoint", feed(), "--current-version", "2.6.0", "--proxy", proxy});
+        EXPECT_EQ(text.err.find("s3cr3t"), std::string::npos) << text.err;
+        EXPECT_NE(text.err.find("connection: proxy " + shown + " (given)"), std::string::npos) << text.err;
+    }
 }
 
 TEST(CheckCommand, DownloadVerifiesAndWrites) {
