@@ -81,15 +81,16 @@ std::string size_text(std::uint64_t bytes) {
 }
 
 struct Transfer {
-    Transfer(const HttpsClient::OnHead* on_head, const HttpsClient::OnBody* on_body, CURL* handle,
+    Transfer(const HttpsClient::OnHead* on_head, const HttpsClient::OnBody* on_body,
              const std::optional<BodyLimit>* limit)
-        : on_head(on_head), on_body(on_body), handle(handle), limit(limit) {}
+        : on_head(on_head), on_body(on_body), limit(limit) {}
     const HttpsClient::OnHead* on_head;
     const HttpsClient::OnBody* on_body;
-    CURL* handle;
+    CURL* handle = nullptr;  // the hop's own, while it runs
     const std::optional<BodyLimit>* limit;
     ResponseHead head;
     bool head_seen = false;
+    bool status_line_seen = false;     // a response has begun
     bool final_head_complete = false;  // the last response's head has ended; its body may follow
     std::string location;              // of the current response, as sent
     std::string followed_location;     // of the redirect this response asks for, as sent
@@ -131,6 +132,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     // Every response (redirects, proxy CONNECT replies, 1xx) starts with a status line; only the
     // headers of the last one are kept.
     if (line.starts_with("HTTP/")) {
+        t->status_line_seen = true;
         t->head.headers.clear();
         t->location.clear();
         t->chunked = false;
@@ -213,8 +215,12 @@ std::optional<std::string_view> find_header(const HeaderList& headers, std::stri
 
 std::expected<HttpsClient, std::string> HttpsClient::create(const ClientOptions& options) {
     if (!curl_ready()) return std::unexpected(std::string("the HTTPS client library could not be initialised"));
-    CurlEasy handle(curl_easy_init());
-    if (!handle) return std::unexpected(std::string("the HTTPS client could not be created"));
+    CurlShare share(curl_share_init());
+    if (!share) return std::unexpected(std::string("the HTTPS client could not be created"));
+    for (const auto data : {CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS}) {
+        if (curl_share_setopt(share.get(), CURLSHOPT_SHARE, data) != CURLSHE_OK)
+            return std::unexpected(std::string("the HTTPS client could not be created"));
+    }
     if (options.proxy && !options.no_proxy) {
         const auto parsed = parse_absolute_url(*options.proxy);
         if (!parsed)
@@ -224,7 +230,7 @@ std::expected<HttpsClient, std::string> HttpsClient::create(const ClientOptions&
             return std::unexpected("unsupported proxy scheme `" + os::excerpt(parsed->scheme) + "` in " +
                                    quoted(*options.proxy));
     }
-    return HttpsClient(std::move(handle), options);
+    return HttpsClient(std::move(share), options);
 }
 
 namespace {
@@ -312,26 +318,36 @@ std::string resolve(const std::string& base, const std::string& location) {
 }
 
 // One request, no redirect followed; `transfer.redirect` tells when the reply asks for one.
-std::expected<ResponseHead, std::string> perform(CURL* h, const ClientOptions& options_, ProxyUse& proxy_used_,
+std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOptions& options_, ProxyUse& proxy_used_,
                                                  const std::string& url, const ParsedUrl& target,
                                                  const HeaderList& headers, bool same_origin,
-                                                 std::optional<std::chrono::milliseconds> timeout,
-                                                 Transfer& transfer) {
-    curl_easy_reset(h);
+                                                 std::optional<std::chrono::milliseconds> timeout, Transfer& transfer) {
     std::array<char, CURL_ERROR_SIZE> error{};
     CurlSlist header_lines;
     for (const auto& header : headers) {
-        if (!same_origin && (header_name_equals(header.name, "Authorization") || header_name_equals(header.name, "Cookie")))
+        if (!same_origin &&
+            (header_name_equals(header.name, "Authorization") || header_name_equals(header.name, "Cookie")))
             continue;
         // "Name;" is libcurl's way of sending a header with an empty value.
         const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
         if (!header_lines.append(line.c_str())) return std::unexpected(std::string("out of memory"));
     }
+    // A handle of its own for every hop, never one reset and used again: libcurl 7.88.1 keeps a
+    // pointer to the last header of the previous transfer across a reset and appends to it,
+    // after that header was freed, when the next answer starts with a folded line. The share
+    // keeps the TLS sessions and names a reused handle kept; no connection outlives a redirect
+    // either way, since its transfer ends with its head. Made after the buffers it points to, so
+    // that it goes first.
+    const CurlEasy handle(curl_easy_init());
+    if (!handle) return std::unexpected(std::string("the HTTPS client could not be created"));
+    CURL* const h = handle.get();
+    transfer.handle = h;
 
     bool ok = true;
     const auto set = [&](CURLoption option, auto value) {
         if (ok && curl_easy_setopt(h, option, value) != CURLE_OK) ok = false;
     };
+    set(CURLOPT_SHARE, share);
     set(CURLOPT_ERRORBUFFER, error.data());
     set(CURLOPT_URL, url.c_str());
     set(CURLOPT_HTTPGET, 1L);
@@ -374,6 +390,10 @@ std::expected<ResponseHead, std::string> perform(CURL* h, const ClientOptions& o
         // The callers tell a failed request from a body that broke off after its head.
         if (transfer.final_head_complete) transfer.deliver_head();
         if (!transfer.limit_error.empty()) return std::unexpected(transfer.limit_error);
+        // During a transfer libcurl gives this code only for a header line it cannot store: one
+        // without a colon, or a folded line with no header before it.
+        if (rc == CURLE_BAD_FUNCTION_ARGUMENT && transfer.status_line_seen && !transfer.final_head_complete)
+            return std::unexpected(std::string("the response head holds a malformed line"));
         std::string text = describe(rc, error.data());
         long connect_code = 0;
         if (!proxy_used_.url.empty() && curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code) == CURLE_OK &&
@@ -382,6 +402,10 @@ std::expected<ResponseHead, std::string> perform(CURL* h, const ClientOptions& o
                    status_with_reason(connect_code) + " (" + text + ")";
         return std::unexpected(without_credentials(std::move(text), {url, proxy}));
     }
+    // libcurl ends a transfer without an error when the connection closes inside a head; what
+    // came is no answer (a redirect's status and Location without the rest are none either).
+    if (!transfer.final_head_complete)
+        return std::unexpected(std::string("the connection ended before the end of the response head"));
     transfer.deliver_head();
     if (!transfer.limit_error.empty()) return std::unexpected(transfer.limit_error);
     return transfer.head;
@@ -408,19 +432,19 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
         const bool same_origin = hop == 0 || origin_of(current) == first_origin;
         std::optional<std::chrono::milliseconds> timeout;
         if (options_.timeout)
-            timeout = *options_.timeout - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now() - started);
-        Transfer transfer(&on_head, &on_body, handle_.get(), &options_.body_limit);
-        auto result = perform(handle_.get(), options_, proxy_used_, current, *target, headers, same_origin, timeout,
-                              transfer);
+            timeout = *options_.timeout -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        Transfer transfer(&on_head, &on_body, &options_.body_limit);
+        auto result =
+            perform(share_.get(), options_, proxy_used_, current, *target, headers, same_origin, timeout, transfer);
         if (!transfer.redirect) return result;
         const std::string next_url = resolve(current, transfer.followed_location);
         if (next_url.empty())
             return std::unexpected("could not follow the redirect to " + quoted(transfer.followed_location));
         if (hop + 1 > kMaxRedirects)
-            return std::unexpected(describe(CURLE_TOO_MANY_REDIRECTS, ("Maximum (" + std::to_string(kMaxRedirects) +
-                                                                       ") redirects followed")
-                                                                          .c_str()));
+            return std::unexpected(
+                describe(CURLE_TOO_MANY_REDIRECTS,
+                         ("Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed").c_str()));
         target = parse_absolute_url(next_url);
         if (!target)
             return std::unexpected("invalid redirect URL " + quoted(next_url) + ": " +

@@ -1,6 +1,7 @@
 #pragma once
-// One HTTPS GET per client over libcurl (OpenSSL on Linux, Schannel on Windows). The client owns
-// its handle; it is built for one request and dropped afterwards.
+// One HTTPS GET per client over libcurl (OpenSSL on Linux, Schannel on Windows). The client is
+// built for one request and dropped afterwards; each hop of a redirect is a transfer on a handle
+// of its own, and the client keeps what the hops share (TLS sessions, names looked up).
 
 #include <chrono>
 #include <cstdint>
@@ -83,8 +84,8 @@ class HttpsClient {
     [[nodiscard]] const ProxyUse& proxy_used() const { return proxy_used_; }
 
   private:
-    HttpsClient(CurlEasy handle, ClientOptions options) : handle_(std::move(handle)), options_(std::move(options)) {}
-    CurlEasy handle_;
+    HttpsClient(CurlShare share, ClientOptions options) : share_(std::move(share)), options_(std::move(options)) {}
+    CurlShare share_;
     ClientOptions options_;
     ProxyUse proxy_used_;
 };

@@ -69,8 +69,8 @@ TEST(HttpsClient, CredentialHeadersStayWithTheFirstOriginAcrossRedirects) {
         {"same origin keeps Cookie", https_url("/redirect/1" + requires_header("Cookie", "s=1")), 200},
         {"other origin drops Authorization",
          https_url("/goto/" + test::b64url(other_origin + requires_header("Authorization", "Bearer t"))), 400},
-        {"other origin drops Cookie", https_url("/goto/" + test::b64url(other_origin + requires_header("Cookie", "s=1"))),
-         400},
+        {"other origin drops Cookie",
+         https_url("/goto/" + test::b64url(other_origin + requires_header("Cookie", "s=1"))), 400},
         {"other origin keeps other headers",
          https_url("/goto/" + test::b64url(other_origin + requires_header("X-Custom", "one value"))), 200},
         {"back on the first origin after another, Authorization again",
@@ -302,6 +302,47 @@ TEST(HttpsClient, RedirectsStayOnHttpsUnlessInsecureTransportIsOn) {
     const auto secure = fetch(https_url("/goto/" + test::b64url(https_url("/redirect/2/status/200"))));
     ASSERT_TRUE(secure.head) << secure.head.error();
     EXPECT_EQ(secure.head->status, 200);
+}
+
+// A server may send any bytes as a head, after a redirect as well as first.
+TEST(HttpsClient, BrokenHeadsAreErrorsBeforeAndAfterARedirect) {
+    const std::string plain = "http://localhost:" + std::to_string(feed_server().plain);
+    const struct {
+        const char* name;
+        const char* answer;
+        const char* error;
+    } cases[] = {
+        // libcurl 7.88.1 appended this line to the previous transfer's last header, freed by
+        // then, on a handle used again.
+        {"first header line folded", "HTTP/1.1 200 OK\r\n x: y\r\nContent-Length: 2\r\n\r\nok",
+         "the response head holds a malformed line"},
+        {"redirect head cut off", "HTTP/1.1 302 Found\r\nLocation: /status/200\r\n",
+         "the connection ended before the end of the response head"},
+        {"redirect status line alone", "HTTP/1.1 302 Found\r\n",
+         "the connection ended before the end of the response head"},
+        {"final head cut off", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n",
+         "the connection ended before the end of the response head"},
+    };
+    ClientOptions insecure;
+    insecure.https_only = false;
+    for (const auto& c : cases) {
+        const std::string raw = "/raw/" + test::b64url(c.answer);
+        for (const auto& url :
+             {https_url(raw), https_url("/goto/" + test::b64url(raw)),
+              https_url("/redirect/3/goto/" + test::b64url(raw)), plain + raw, plain + "/goto/" + test::b64url(raw)}) {
+            SCOPED_TRACE(std::string(c.name) + ": " + url);
+            const auto got = fetch(url, insecure);
+            ASSERT_FALSE(got.head) << got.head->status;
+            EXPECT_EQ(got.head.error(), c.error);
+        }
+    }
+}
+
+TEST(HttpsClient, TheHopsOfARedirectResumeTheTlsSession) {
+    // Each hop has a handle of its own; the client's share keeps the TLS session between them.
+    const auto got = fetch(https_url("/resumed"));
+    ASSERT_TRUE(got.head) << got.head.error();
+    EXPECT_EQ(got.head->status, 200);
 }
 
 struct HostileCase {

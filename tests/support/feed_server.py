@@ -39,6 +39,10 @@ Replies are scripted by the path, so every case of a test names what it wants:
     /cut/FILE            announces FILE's length, sends half of it and closes
     /echo/ANY            200, a release 9.9.9 whose "notes" are the request target as received
     /goto/B64?status=C   C (default 302) with the Location B64 (any URL, e.g. plain http)
+    /resumed             302 to /resumed/check
+    /resumed/check       200 when this TLS connection resumed an earlier session, else 409
+    /raw/B64             exactly the bytes B64 as the whole answer (any head, however broken),
+                         then the connection ends
     /endless?length=N    200, bytes without end; announced as N bytes, or chunked without length
     /announce/N          200 announcing N bytes, then a long silence
     /stallhead           reads the request, then a long silence before any head
@@ -90,8 +94,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             self.close_connection = True
 
-    def reply(self, status, body=b"", content_type="application/octet-stream", extra=()):
+    def reply(self, status, body=b"", content_type="application/octet-stream", extra=(), close=False):
         self.send_response(status)
+        if close:
+            # The next request needs a connection of its own.
+            self.send_header("Connection", "close")
+            self.close_connection = True
         self.send_header("Content-Type", content_type)
         if status != 204 and status >= 200:
             self.send_header("Content-Length", str(len(body)))
@@ -163,6 +171,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, json.dumps(doc).encode(), "application/json")
         elif head == "goto":
             self.reply(int(query.get("status", "302")), b"", "text/plain", [("Location", b64decode(rest[0]).decode())])
+        elif head == "resumed":
+            if not rest:
+                self.reply(302, b"", "text/plain", [("Location", "/resumed/check")], close=True)
+            else:
+                self.reply(200 if getattr(self.request, "session_reused", False) else 409)
+        elif head == "raw":
+            self.wfile.write(b64decode(rest[0]))
+            self.wfile.flush()
+            self.close_connection = True
         elif head == "endless":
             self.send_response(200)
             self.send_header("Content-Type", "application/json")
