@@ -138,7 +138,8 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
         t->chunked = false;
         return line.size();
     }
-    if (line == "\r\n" || line == "\n") {
+    // libcurl ends a head at any line that starts with CR or LF, whatever follows on it.
+    if (line.starts_with('\r') || line.starts_with('\n')) {
         // A redirect ends here: its body is not read, and the next hop is a request of its own.
         // Any other head past 1xx is the final one.
         long status = 0;

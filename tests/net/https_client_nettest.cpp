@@ -338,6 +338,14 @@ TEST(HttpsClient, BrokenHeadsAreErrorsBeforeAndAfterARedirect) {
     }
 }
 
+TEST(HttpsClient, AHeadEndsWhereLibcurlEndsIt) {
+    // At a line that starts with CR, whatever follows on it: a redirect then is followed.
+    const auto got =
+        fetch(https_url("/raw/" + test::b64url("HTTP/1.1 302 Found\r\nLocation: /status/204\r\n\rx: y\r\nbody")));
+    ASSERT_TRUE(got.head) << got.head.error();
+    EXPECT_EQ(got.head->status, 204);
+}
+
 TEST(HttpsClient, TheHopsOfARedirectResumeTheTlsSession) {
     // Each hop has a handle of its own; the client's share keeps the TLS session between them.
     const auto got = fetch(https_url("/resumed"));
