@@ -4,7 +4,7 @@
 // swapped for a junction while the paths below it are used), each with
 // FILE_FLAG_OPEN_REPARSE_POINT and checked through its handle, so a link, junction or other
 // reparse point is removed itself and never entered. Then each is marked for deletion through
-// its own handle, deepest first.
+// its own handle: all files first, then the directories deepest first.
 #include <aclapi.h>
 #include <windows.h>
 
@@ -122,18 +122,41 @@ bool open_tree(const std::wstring& dir, HANDLE dir_handle, int depth, std::vecto
     return true;
 }
 
-bool mark_and_close(Opened& opened) {
-    if ((opened.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+// Marks (or unmarks) what `opened` holds for deletion when its handle closes; a read-only
+// mark, which refuses deletion, is lifted first and put back on unmarking.
+bool mark_for_deletion(Opened& opened, bool remove) {
+    const DWORD attributes = opened.info.dwFileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         FILE_BASIC_INFO basic{};
-        basic.FileAttributes = opened.info.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+        basic.FileAttributes = remove ? attributes & ~DWORD{FILE_ATTRIBUTE_READONLY} : attributes;
         if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
         ::SetFileInformationByHandle(opened.handle.get(), FileBasicInfo, &basic, sizeof basic);
     }
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    const bool marked =
-        ::SetFileInformationByHandle(opened.handle.get(), FileDispositionInfo, &disposition, sizeof disposition);
-    opened.handle.close();
-    return marked;
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove)};
+    return ::SetFileInformationByHandle(opened.handle.get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Every file is marked while all stay open, and only when each took the mark do they go: a
+// file that refuses (a program image that runs without a handle to itself) keeps the leftover
+// whole. Then the directories, emptied, deepest first.
+bool remove_held(std::vector<Opened>& held, Opened& top) {
+    std::vector<Opened*> files;
+    std::vector<Opened*> directories;
+    for (auto& opened : held) (opened.is_directory() ? directories : files).push_back(&opened);
+    std::size_t marked = 0;
+    while (marked < files.size() && mark_for_deletion(*files[marked], true)) ++marked;
+    if (marked < files.size()) {
+        for (std::size_t i = 0; i < marked; ++i) mark_for_deletion(*files[i], false);
+        return false;
+    }
+    for (auto* file : files) file->handle.close();
+    directories.insert(directories.begin(), &top);  // parents before what they hold
+    for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
+        const bool ok = mark_for_deletion(**it, true);
+        (*it)->handle.close();
+        if (!ok) return false;
+    }
+    return true;
 }
 
 // The owner a new file of this user gets: the user, or the token's default owner (an elevated
@@ -189,9 +212,7 @@ int remove_leftover_update_directories_in(const std::filesystem::path& parent, s
             continue;
         std::vector<Opened> held;
         if (!open_tree(path, top.handle.get(), 1, held)) continue;  // in use, or changing: kept whole
-        bool all = true;
-        for (auto it = held.rbegin(); it != held.rend() && all; ++it) all = mark_and_close(*it);
-        if (all && mark_and_close(top)) ++removed;
+        if (remove_held(held, top)) ++removed;
     }
     return removed;
 }

@@ -21,3 +21,10 @@ if(TARGET package_preparation_win32_test)
   set_tests_properties(PreparePackageWindows.FailedWriteRemovesTheFileAndTheDirectory.file_size_limit PROPERTIES
     FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|\\[  FAILED  \\]" TIMEOUT 120)
 endif()
+
+# A program that runs from a leftover update folder, as an installer still does.
+vantil_module(leftover_sleeper EXECUTABLE SOURCES "${CMAKE_CURRENT_LIST_DIR}/child/leftover_sleeper_win32.cpp")
+if(TARGET leftover_cleanup_win32_test)
+  add_dependencies(leftover_cleanup_win32_test leftover_sleeper)
+  target_compile_definitions(leftover_cleanup_win32_test PRIVATE VANTIL_LEFTOVER_SLEEPER="$<TARGET_FILE:leftover_sleeper>")
+endif()
