@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "os/system_function_win32.hpp"
+
 namespace vantil::os {
 namespace {
 
@@ -14,11 +16,7 @@ using GenRandom = LONG(WINAPI*)(void* algorithm, unsigned char* buffer, ULONG si
 constexpr ULONG kUseSystemPreferredRng = 0x00000002;
 
 GenRandom gen_random() {
-    static const GenRandom fn = [] {
-        HMODULE dll = ::LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (dll == nullptr) return GenRandom{};
-        return reinterpret_cast<GenRandom>(reinterpret_cast<void*>(::GetProcAddress(dll, "BCryptGenRandom")));
-    }();
+    static const GenRandom fn = system_function<GenRandom>(L"bcrypt.dll", "BCryptGenRandom");
     return fn;
 }
 

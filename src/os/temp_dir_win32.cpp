@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "os/system_function_win32.hpp"
+
 namespace vantil::os {
 namespace {
 
@@ -12,9 +14,8 @@ using GetTempPathFn = DWORD(WINAPI*)(DWORD, LPWSTR);
 // GetTempPath2W is missing from older systems (and from the MinGW headers), so it is looked up.
 GetTempPathFn temp_path_function() {
     static const GetTempPathFn fn = [] {
-        HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-        void* found = kernel != nullptr ? reinterpret_cast<void*>(::GetProcAddress(kernel, "GetTempPath2W")) : nullptr;
-        return found != nullptr ? reinterpret_cast<GetTempPathFn>(found) : &::GetTempPathW;
+        const auto found = system_function<GetTempPathFn>(L"kernel32.dll", "GetTempPath2W");
+        return found != nullptr ? found : &::GetTempPathW;
     }();
     return fn;
 }

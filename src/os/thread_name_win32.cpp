@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "os/native_text.hpp"
+#include "os/system_function_win32.hpp"
 
 namespace vantil::os {
 namespace {
@@ -12,12 +13,7 @@ namespace {
 using SetDescription = HRESULT(WINAPI*)(HANDLE thread, PCWSTR description);
 
 SetDescription set_description() {
-    static const SetDescription fn = [] {
-        HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-        if (kernel == nullptr) return SetDescription{};
-        return reinterpret_cast<SetDescription>(
-            reinterpret_cast<void*>(::GetProcAddress(kernel, "SetThreadDescription")));
-    }();
+    static const SetDescription fn = system_function<SetDescription>(L"kernel32.dll", "SetThreadDescription");
     return fn;
 }
 

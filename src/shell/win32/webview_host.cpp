@@ -7,6 +7,7 @@
 #include "os/native_text.hpp"
 #include "shell/win32/webview2/com_handler.hpp"
 #include "shell/win32/webview2/environment_loader.hpp"
+#include "shell/win32/webview2/event_subscription.hpp"
 #include "shell/win32/webview2/webview2_api.hpp"
 
 namespace vantil::shell::win32 {
@@ -36,28 +37,17 @@ struct State {
     ComPtr<ICoreWebView2Environment> environment;
     ComPtr<ICoreWebView2Controller> controller;
     ComPtr<ICoreWebView2> view;
-    EventRegistrationToken resource_token{}, message_token{}, failed_token{}, starting_token{}, new_window_token{},
-        completed_token{};
-    bool resource_added = false, message_added = false, failed_added = false, starting_added = false,
-         new_window_added = false, completed_added = false;
-    std::wstring current_uri;          // the last top-level navigation let through
-    bool own_document_next = false;    // the next navigation shows our document
-    bool own_completion_next = false;  // and the next completion is its
+    std::vector<EventSubscription> subscriptions;  // removed before the view goes
+    std::wstring current_uri;                      // the last top-level navigation let through
+    bool own_document_next = false;                // the next navigation shows our document
+    bool own_completion_next = false;              // and the next completion is its
     RECT bounds{};
     bool visible = true;
     bool closed = false;
     bool failed = false;
 
     void release() {
-        if (view) {
-            if (resource_added) view->remove_WebResourceRequested(resource_token);
-            if (message_added) view->remove_WebMessageReceived(message_token);
-            if (failed_added) view->remove_ProcessFailed(failed_token);
-            if (starting_added) view->remove_NavigationStarting(starting_token);
-            if (new_window_added) view->remove_NewWindowRequested(new_window_token);
-            if (completed_added) view->remove_NavigationCompleted(completed_token);
-        }
-        resource_added = message_added = failed_added = starting_added = new_window_added = completed_added = false;
+        subscriptions.clear();
         view.reset();
         // Close is synchronous and lets go of every handler the runtime still holds.
         if (controller) controller->Close();
@@ -152,6 +142,77 @@ int http_status_of(ICoreWebView2NavigationCompletedEventArgs* args) {
     return SUCCEEDED(with_status->get_HttpStatusCode(&status)) ? status : 0;
 }
 
+// The address a navigation or a new window asks for, and whether the user asked.
+struct Request {
+    std::wstring uri;
+    bool user_initiated = false;
+};
+
+template <class Args>
+std::optional<Request> request_of(Args* args) {
+    LPWSTR uri = nullptr;
+    BOOL user = FALSE;
+    if (!args || FAILED(args->get_Uri(&uri))) return std::nullopt;
+    Request request{take(uri)};
+    args->get_IsUserInitiated(&user);
+    request.user_initiated = user != FALSE;
+    return request;
+}
+
+HRESULT on_navigation_starting(State& state, ICoreWebView2NavigationStartingEventArgs* args) {
+    if (state.closed) return S_OK;
+    const auto request = request_of(args);
+    if (!request) return S_OK;
+    // Our own document is no navigation of the page's.
+    if (std::exchange(state.own_document_next, false)) {
+        state.own_completion_next = true;
+        return S_OK;
+    }
+    if (!state.callbacks.navigation_starting(request->uri, request->user_initiated)) {
+        args->put_Cancel(TRUE);
+    } else {
+        state.current_uri = request->uri;
+    }
+    return S_OK;
+}
+
+HRESULT on_new_window(State& state, ICoreWebView2NewWindowRequestedEventArgs* args) {
+    if (state.closed) return S_OK;
+    const auto request = request_of(args);
+    if (request && state.callbacks.new_window(request->uri, request->user_initiated, has_window_features(args)))
+        args->put_Handled(TRUE);
+    return S_OK;
+}
+
+HRESULT on_navigation_completed(State& state, ICoreWebView2NavigationCompletedEventArgs* args) {
+    if (state.closed || !args) return S_OK;
+    BOOL success = TRUE;
+    int status = 0;
+    // Our own document loading is neither a success nor a failure of the page's.
+    if (std::exchange(state.own_completion_next, false)) return S_OK;
+    if (FAILED(args->get_IsSuccess(&success))) return S_OK;
+    if (!success) args->get_WebErrorStatus(&status);
+    state.callbacks.navigation_completed(state.current_uri, success != FALSE, status, http_status_of(args));
+    return S_OK;
+}
+
+// Registers `on_event(state, args)` for one event of the web view; the handler holds the state
+// weakly, so one that fires after the host is gone does nothing.
+template <class Handler, class Args>
+HRESULT subscribe_view(const StatePtr& state,
+                       HRESULT (STDMETHODCALLTYPE ICoreWebView2::*add)(Handler*, EventRegistrationToken*),
+                       HRESULT (STDMETHODCALLTYPE ICoreWebView2::*remove)(EventRegistrationToken),
+                       HRESULT (*on_event)(State&, Args*)) {
+    auto subscription = subscribe(state->view.get(), add, remove,
+                                  [weak = std::weak_ptr<State>(state), on_event](ICoreWebView2*, Args* args) {
+                                      const auto state = weak.lock();
+                                      return state ? on_event(*state, args) : S_OK;
+                                  });
+    if (!subscription) return subscription.error();
+    state->subscriptions.push_back(std::move(*subscription));
+    return S_OK;
+}
+
 HRESULT set_up_view(const StatePtr& state) {
     auto& s = *state;
     HRESULT hr = s.controller->get_CoreWebView2(s.view.put());
@@ -164,97 +225,24 @@ HRESULT set_up_view(const StatePtr& state) {
 
     const std::wstring filter = s.options.local_origin + L"/*";
     if (FAILED(hr = s.view->AddWebResourceRequestedFilter(filter.c_str(), kResourceContextAll))) return hr;
-    const std::weak_ptr<State> weak = state;
-    auto resources = make_handler<ICoreWebView2WebResourceRequestedEventHandler,
-                                  HRESULT(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*)>(
-        [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-            const auto state = weak.lock();
-            return state ? on_resource_requested(*state, args) : S_OK;
-        });
-    if (FAILED(hr = s.view->add_WebResourceRequested(resources.get(), &s.resource_token))) return hr;
-    s.resource_added = true;
-
-    auto messages = make_handler<ICoreWebView2WebMessageReceivedEventHandler,
-                                 HRESULT(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*)>(
-        [weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-            const auto state = weak.lock();
-            return state ? on_web_message(*state, args) : S_OK;
-        });
-    if (FAILED(hr = s.view->add_WebMessageReceived(messages.get(), &s.message_token))) return hr;
-    s.message_added = true;
-
-    auto failures = make_handler<ICoreWebView2ProcessFailedEventHandler,
-                                 HRESULT(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*)>(
-        [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-            const auto state = weak.lock();
-            return state ? on_process_failed(*state, args) : S_OK;
-        });
-    if (FAILED(hr = s.view->add_ProcessFailed(failures.get(), &s.failed_token))) return hr;
-    s.failed_added = true;
-
-    if (s.callbacks.navigation_starting) {
-        auto starting = make_handler<ICoreWebView2NavigationStartingEventHandler,
-                                     HRESULT(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*)>(
-            [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                const auto state = weak.lock();
-                if (!state || state->closed || !args) return S_OK;
-                LPWSTR uri = nullptr;
-                BOOL user = FALSE;
-                if (FAILED(args->get_Uri(&uri))) return S_OK;
-                const std::wstring text = take(uri);
-                // Our own document is no navigation of the page's.
-                if (std::exchange(state->own_document_next, false)) {
-                    state->own_completion_next = true;
-                    return S_OK;
-                }
-                args->get_IsUserInitiated(&user);
-                if (!state->callbacks.navigation_starting(text, user != FALSE)) {
-                    args->put_Cancel(TRUE);
-                } else {
-                    state->current_uri = text;
-                }
-                return S_OK;
-            });
-        if (FAILED(hr = s.view->add_NavigationStarting(starting.get(), &s.starting_token))) return hr;
-        s.starting_added = true;
-    }
-    if (s.callbacks.new_window) {
-        auto windows = make_handler<ICoreWebView2NewWindowRequestedEventHandler,
-                                    HRESULT(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*)>(
-            [weak](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                const auto state = weak.lock();
-                if (!state || state->closed || !args) return S_OK;
-                LPWSTR uri = nullptr;
-                BOOL user = FALSE;
-                if (FAILED(args->get_Uri(&uri))) return S_OK;
-                const std::wstring text = take(uri);
-                args->get_IsUserInitiated(&user);
-                if (state->callbacks.new_window(text, user != FALSE, has_window_features(args)))
-                    args->put_Handled(TRUE);
-                return S_OK;
-            });
-        if (FAILED(hr = s.view->add_NewWindowRequested(windows.get(), &s.new_window_token))) return hr;
-        s.new_window_added = true;
-    }
-    if (s.callbacks.navigation_completed) {
-        auto completed = make_handler<ICoreWebView2NavigationCompletedEventHandler,
-                                      HRESULT(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*)>(
-            [weak](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-                const auto state = weak.lock();
-                if (!state || state->closed || !args) return S_OK;
-                BOOL success = TRUE;
-                int status = 0;
-                // Our own document loading is neither a success nor a failure of the page's.
-                if (std::exchange(state->own_completion_next, false)) return S_OK;
-                if (FAILED(args->get_IsSuccess(&success))) return S_OK;
-                if (!success) args->get_WebErrorStatus(&status);
-                state->callbacks.navigation_completed(state->current_uri, success != FALSE, status,
-                                                      http_status_of(args));
-                return S_OK;
-            });
-        if (FAILED(hr = s.view->add_NavigationCompleted(completed.get(), &s.completed_token))) return hr;
-        s.completed_added = true;
-    }
+    using View = ICoreWebView2;
+    if (FAILED(hr = subscribe_view(state, &View::add_WebResourceRequested, &View::remove_WebResourceRequested,
+                                   &on_resource_requested)) ||
+        FAILED(hr = subscribe_view(state, &View::add_WebMessageReceived, &View::remove_WebMessageReceived,
+                                   &on_web_message)) ||
+        FAILED(hr = subscribe_view(state, &View::add_ProcessFailed, &View::remove_ProcessFailed, &on_process_failed)))
+        return hr;
+    if (s.callbacks.navigation_starting &&
+        FAILED(hr = subscribe_view(state, &View::add_NavigationStarting, &View::remove_NavigationStarting,
+                                   &on_navigation_starting)))
+        return hr;
+    if (s.callbacks.new_window && FAILED(hr = subscribe_view(state, &View::add_NewWindowRequested,
+                                                             &View::remove_NewWindowRequested, &on_new_window)))
+        return hr;
+    if (s.callbacks.navigation_completed &&
+        FAILED(hr = subscribe_view(state, &View::add_NavigationCompleted, &View::remove_NavigationCompleted,
+                                   &on_navigation_completed)))
+        return hr;
 
     if (!s.options.bridge_script.empty())
         s.view->AddScriptToExecuteOnDocumentCreated(widen(s.options.bridge_script).c_str(), nullptr);

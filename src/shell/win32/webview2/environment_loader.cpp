@@ -1,5 +1,6 @@
 #include "shell/win32/webview2/environment_loader.hpp"
 
+#include "os/system_function_win32.hpp"
 #include "shell/win32/webview2/runtime_discovery.hpp"
 
 namespace vantil::webview2 {
@@ -17,11 +18,6 @@ constexpr const wchar_t* kSteeringVariables[] = {
 HRESULT last_error_code() {
     const DWORD error = GetLastError();
     return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
-}
-
-template <class Fn>
-Fn export_of(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
 bool is_file(const std::wstring& path) {
@@ -56,7 +52,8 @@ LoadResult create_environment(const std::wstring& folder, const std::wstring& us
     if (!folder.empty() && is_file(loader)) {
         HMODULE module = LoadLibraryExW(loader.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!module) return {LoadStep::NoRuntime, last_error_code()};
-        const auto create = export_of<CreateEnvironmentWithOptions>(module, "CreateCoreWebView2EnvironmentWithOptions");
+        const auto create =
+            os::module_function<CreateEnvironmentWithOptions>(module, "CreateCoreWebView2EnvironmentWithOptions");
         if (!create) return {LoadStep::NoRuntime, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)};
         const HRESULT hr = create(nullptr, data, nullptr, handler);
         if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return {LoadStep::NoRuntime, hr};
@@ -67,7 +64,8 @@ LoadResult create_environment(const std::wstring& folder, const std::wstring& us
     if (!runtime) return {LoadStep::NoRuntime, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)};
     HMODULE module = LoadLibraryExW(runtime->client_dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) return {LoadStep::NoRuntime, last_error_code()};
-    const auto create = export_of<CreateEnvironmentInternal>(module, "CreateWebViewEnvironmentWithOptionsInternal");
+    const auto create =
+        os::module_function<CreateEnvironmentInternal>(module, "CreateWebViewEnvironmentWithOptionsInternal");
     if (!create) return {LoadStep::NoRuntime, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)};
     const HRESULT hr = create(true, 0, data, nullptr, handler);
     return {FAILED(hr) ? LoadStep::StartFailed : LoadStep::Started, hr};
