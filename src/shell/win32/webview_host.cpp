@@ -38,9 +38,12 @@ struct State {
     ComPtr<ICoreWebView2Controller> controller;
     ComPtr<ICoreWebView2> view;
     std::vector<EventSubscription> subscriptions;  // removed before the view goes
-    std::wstring current_uri;                      // the last top-level navigation let through
-    bool own_document_next = false;                // the next navigation shows our document
-    bool own_completion_next = false;              // and the next completion is its
+    // Events are paired with their navigation by its ID, never by order: a late completion of
+    // an earlier navigation, or our own document's, is no answer to the page's current one.
+    UINT64 page_navigation = 0;       // the page's last navigation let through, until it completes
+    std::wstring current_uri;         // its address
+    bool own_document_asked = false;  // show_document was called; its navigation has not started
+    UINT64 own_navigation = 0;        // the navigation that shows our document
     RECT bounds{};
     bool visible = true;
     bool closed = false;
@@ -159,20 +162,28 @@ std::optional<Request> request_of(Args* args) {
     return request;
 }
 
+// The runtime shows a document of ours under this address.
+constexpr wchar_t kOwnDocumentUri[] = L"about:blank";
+
 HRESULT on_navigation_starting(State& state, ICoreWebView2NavigationStartingEventArgs* args) {
     if (state.closed) return S_OK;
     const auto request = request_of(args);
-    if (!request) return S_OK;
-    // Our own document is no navigation of the page's.
-    if (std::exchange(state.own_document_next, false)) {
-        state.own_completion_next = true;
+    UINT64 id = 0;
+    if (!request || FAILED(args->get_NavigationId(&id))) return S_OK;
+    // Our own document is no navigation of the page's; anything else meets the link rule, also
+    // while ours is on its way.
+    if (state.own_document_asked && request->uri == kOwnDocumentUri && !request->user_initiated) {
+        state.own_document_asked = false;
+        state.own_navigation = id;
         return S_OK;
     }
-    if (!state.callbacks.navigation_starting(request->uri, request->user_initiated)) {
+    if (state.callbacks.navigation_starting &&
+        !state.callbacks.navigation_starting(request->uri, request->user_initiated)) {
         args->put_Cancel(TRUE);
-    } else {
-        state.current_uri = request->uri;
+        return S_OK;
     }
+    state.page_navigation = id;
+    state.current_uri = request->uri;
     return S_OK;
 }
 
@@ -188,8 +199,16 @@ HRESULT on_navigation_completed(State& state, ICoreWebView2NavigationCompletedEv
     if (state.closed || !args) return S_OK;
     BOOL success = TRUE;
     int status = 0;
-    // Our own document loading is neither a success nor a failure of the page's.
-    if (std::exchange(state.own_completion_next, false)) return S_OK;
+    UINT64 id = 0;
+    if (FAILED(args->get_NavigationId(&id))) return S_OK;
+    // Our own document loading is neither a success nor a failure of the page's, and neither is
+    // the end of a navigation that a later one replaced or that was cancelled.
+    if (id == state.own_navigation) {
+        state.own_navigation = 0;
+        return S_OK;
+    }
+    if (id == 0 || id != state.page_navigation) return S_OK;
+    state.page_navigation = 0;
     if (FAILED(args->get_IsSuccess(&success))) return S_OK;
     if (!success) args->get_WebErrorStatus(&status);
     state.callbacks.navigation_completed(state.current_uri, success != FALSE, status, http_status_of(args));
@@ -213,6 +232,17 @@ HRESULT subscribe_view(const StatePtr& state,
     return S_OK;
 }
 
+// Requests to the local origin come to us: through the newer filter where the runtime has it
+// (it also covers iframes of other origins), else through the old one.
+HRESULT add_local_filter(State& s) {
+    const std::wstring filter = s.options.local_origin + L"/*";
+    ComPtr<ICoreWebView2_22> newer;
+    if (SUCCEEDED(s.view->QueryInterface(ICoreWebView2_22::kIid, reinterpret_cast<void**>(newer.put()))) && newer)
+        return newer->AddWebResourceRequestedFilterWithRequestSourceKinds(filter.c_str(), kResourceContextAll,
+                                                                          kRequestSourceDocument);
+    return s.view->AddWebResourceRequestedFilter(filter.c_str(), kResourceContextAll);
+}
+
 HRESULT set_up_view(const StatePtr& state) {
     auto& s = *state;
     HRESULT hr = s.controller->get_CoreWebView2(s.view.put());
@@ -223,8 +253,7 @@ HRESULT set_up_view(const StatePtr& state) {
         if (!s.options.zoom_hotkeys) settings->put_IsZoomControlEnabled(FALSE);
     }
 
-    const std::wstring filter = s.options.local_origin + L"/*";
-    if (FAILED(hr = s.view->AddWebResourceRequestedFilter(filter.c_str(), kResourceContextAll))) return hr;
+    if (FAILED(hr = add_local_filter(s))) return hr;
     using View = ICoreWebView2;
     if (FAILED(hr = subscribe_view(state, &View::add_WebResourceRequested, &View::remove_WebResourceRequested,
                                    &on_resource_requested)) ||
@@ -232,8 +261,8 @@ HRESULT set_up_view(const StatePtr& state) {
                                    &on_web_message)) ||
         FAILED(hr = subscribe_view(state, &View::add_ProcessFailed, &View::remove_ProcessFailed, &on_process_failed)))
         return hr;
-    if (s.callbacks.navigation_starting &&
-        FAILED(hr = subscribe_view(state, &View::add_NavigationStarting, &View::remove_NavigationStarting,
+    // Always: our own document and the pairing of completions need it.
+    if (FAILED(hr = subscribe_view(state, &View::add_NavigationStarting, &View::remove_NavigationStarting,
                                    &on_navigation_starting)))
         return hr;
     if (s.callbacks.new_window && FAILED(hr = subscribe_view(state, &View::add_NewWindowRequested,
@@ -244,12 +273,23 @@ HRESULT set_up_view(const StatePtr& state) {
                                    &on_navigation_completed)))
         return hr;
 
-    if (!s.options.bridge_script.empty())
-        s.view->AddScriptToExecuteOnDocumentCreated(widen(s.options.bridge_script).c_str(), nullptr);
-
     s.controller->put_Bounds(s.bounds);
     s.controller->put_IsVisible(s.visible ? TRUE : FALSE);
-    return s.view->Navigate(s.options.url.c_str());
+    // Keys reach the page only once the focus is inside the web view.
+    s.controller->MoveFocus(kMoveFocusProgrammatic);
+    if (s.options.bridge_script.empty()) return s.view->Navigate(s.options.url.c_str());
+    // The script is ready only once its completion has come: the first page is opened from
+    // there, so that it never loads without the bridge.
+    auto added =
+        make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT(HRESULT, LPCWSTR)>(
+            [weak = std::weak_ptr<State>(state)](HRESULT result, LPCWSTR) {
+                const auto state = weak.lock();
+                if (!state || state->closed || state->failed || !state->view) return S_OK;
+                const HRESULT hr = FAILED(result) ? result : state->view->Navigate(state->options.url.c_str());
+                if (FAILED(hr)) state->fail(WebViewStage::Controller, hr);
+                return S_OK;
+            });
+    return s.view->AddScriptToExecuteOnDocumentCreated(widen(s.options.bridge_script).c_str(), added.get());
 }
 
 HRESULT on_controller(const StatePtr& state, HRESULT result, ICoreWebView2Controller* created) {
@@ -314,8 +354,11 @@ class Host final : public WebViewHost {
     }
     void show_document(const std::wstring& html) override {
         if (state_->closed || !state_->view) return;
-        state_->own_document_next = true;
-        if (FAILED(state_->view->NavigateToString(html.c_str()))) state_->own_document_next = false;
+        state_->own_document_asked = true;
+        if (FAILED(state_->view->NavigateToString(html.c_str()))) state_->own_document_asked = false;
+    }
+    bool focus() override {
+        return state_->controller && SUCCEEDED(state_->controller->MoveFocus(kMoveFocusProgrammatic));
     }
     void close() override {
         if (state_->closed) return;

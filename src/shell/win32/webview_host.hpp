@@ -47,6 +47,8 @@ class WebViewHost {
     virtual void set_bounds(const RECT& client) = 0;
     virtual void set_visible(bool visible) = 0;
     virtual void parent_moved() = 0;
+    // Moves the keyboard focus into the web view; false when there is none (yet, or any more).
+    virtual bool focus() = 0;
     // Shows a document of ours in place of the page (the alternate content of a failed load).
     virtual void show_document(const std::wstring& html) = 0;
     // Releases the controller and every object; synchronous. Safe to call twice.

@@ -449,6 +449,16 @@ class Win32Backend final : public Backend {
             case WM_MOVE:
                 if (entry.web_view) entry.web_view->parent_moved();
                 return 0;
+            case WM_SETFOCUS:
+                // Keys go to the page, not to this window, after start-up and after Alt+Tab.
+                if (entry.web_view && entry.web_view->focus()) return 0;
+                break;
+            case WM_ACTIVATE:
+                // Activated, not minimised: the focus goes straight into the web view, where the
+                // system would give it to this window.
+                if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam) && entry.web_view && entry.web_view->focus())
+                    return 0;
+                break;
             case WM_CTLCOLORSTATIC:
                 SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
                 return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));

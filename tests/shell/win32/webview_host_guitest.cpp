@@ -57,6 +57,7 @@ class FakeRuntimeRegistration {
 // The fake's exports, from the client DLL the shell loaded.
 struct Fake {
     FakeRuntimeFail fail = nullptr;
+    FakeRuntimeOffer offer = nullptr;
     FakeRuntimeStatusFn status_fn = nullptr;
     FakeRuntimeText text_fn = nullptr;
     FakeRuntimeRequest request_fn = nullptr;
@@ -65,6 +66,7 @@ struct Fake {
     FakeRuntimeNewWindow new_window = nullptr;
     FakeRuntimeNewWindowSized new_window_sized = nullptr;
     FakeRuntimeNavigationCompleted navigation_completed = nullptr;
+    FakeRuntimeNavigationCompletedId navigation_completed_id = nullptr;
     FakeRuntimeProcessFailed process_failed = nullptr;
 
     // Loads the DLL itself when the shell has not yet, so that failures can be set up first.
@@ -77,6 +79,7 @@ struct Fake {
                 reinterpret_cast<void*>(GetProcAddress(dll, name)));
         };
         get(f.fail, "fake_runtime_fail");
+        get(f.offer, "fake_runtime_offer");
         get(f.status_fn, "fake_runtime_status");
         get(f.text_fn, "fake_runtime_text");
         get(f.request_fn, "fake_runtime_request");
@@ -85,12 +88,13 @@ struct Fake {
         get(f.new_window, "fake_runtime_new_window");
         get(f.new_window_sized, "fake_runtime_new_window_sized");
         get(f.navigation_completed, "fake_runtime_navigation_completed");
+        get(f.navigation_completed_id, "fake_runtime_navigation_completed_id");
         get(f.process_failed, "fake_runtime_process_failed");
         return f;
     }
     [[nodiscard]] bool complete() const {
-        return fail && status_fn && text_fn && request_fn && post && navigation_starting && new_window &&
-               new_window_sized && navigation_completed && process_failed;
+        return fail && offer && status_fn && text_fn && request_fn && post && navigation_starting && new_window &&
+               new_window_sized && navigation_completed && navigation_completed_id && process_failed;
     }
     [[nodiscard]] FakeRuntimeStatus status() const {
         FakeRuntimeStatus s{};
@@ -192,6 +196,7 @@ class WebViewHost : public ::testing::Test {
         fake_.fail(kFakeFailEnvironment, S_OK);
         fake_.fail(kFakeFailController, S_OK);
         fake_.fail(kFakeFailRegistration, S_OK);
+        fake_.offer(kFakeOfferWebView22, 0);
         before_ = fake_.status();
     }
     void TearDown() override {
@@ -205,6 +210,10 @@ class WebViewHost : public ::testing::Test {
     }
     bool wait_for_navigation() {
         return pump_until([&] { return fake_.status().navigations > before_.navigations; });
+    }
+    // Until the fake has delivered everything it owes (our document shown, completions).
+    bool settle() {
+        return pump_until([&] { return fake_.status().pending == 0; });
     }
 
     FakeRuntimeRegistration registration_;
@@ -431,26 +440,33 @@ TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
 TEST_F(WebViewHost, AFailedNavigationShowsOurPageThatRetriesIt) {
     const int code = run_shell([&](const shell::AppHandle&) {
         ASSERT_TRUE(wait_for_navigation());
+        // The page's retry (a navigation of its own) ending so; our page comes through the loop.
+        const auto load = [&](int success, int status, int http_status) {
+            EXPECT_EQ(fake_.navigation_starting(L"https://127.0.0.1:1/", 0), 0);
+            EXPECT_EQ(fake_.navigation_completed(success, status, http_status), 0);
+            ASSERT_TRUE(settle());
+        };
         // Cannot connect (12): our page, under the failing address, retrying after 1 s, then 2 s.
         fake_.navigation_completed(0, 12, 0);
+        ASSERT_TRUE(settle());
         auto page = fake_.text(kFakeTextPage);
         EXPECT_NE(page.find(L"No connection"), std::wstring::npos);
         EXPECT_NE(page.find(L"const target = \"https://127.0.0.1:1/\""), std::wstring::npos);
         EXPECT_NE(page.find(L"let left = 1;"), std::wstring::npos);
         EXPECT_NE(page.find(L">Retry</button>"), std::wstring::npos);
-        fake_.navigation_completed(0, 12, 0);
+        load(0, 12, 0);
         EXPECT_NE(fake_.text(kFakeTextPage).find(L"let left = 2;"), std::wstring::npos);
         // A refused certificate (5) says so and offers no way past it.
-        fake_.navigation_completed(0, 5, 0);
+        load(0, 5, 0);
         page = fake_.text(kFakeTextPage);
         EXPECT_NE(page.find(L"certificate is not valid"), std::wstring::npos);
         EXPECT_EQ(page.find(L"<button", page.find(L"<button") + 1), std::wstring::npos);
         // A cancelled navigation, an answered error below 500, and a runtime too old to tell
         // the status (even of a 5xx) show nothing of ours: the server's own page stays.
-        fake_.navigation_completed(0, 14, 0);
-        fake_.navigation_completed(0, 0, 404);
-        fake_.navigation_completed(1, 0, 200);
-        fake_.navigation_completed(0, 0, -1);
+        load(0, 14, 0);
+        load(0, 0, 404);
+        load(1, 0, 200);
+        load(0, 0, -1);
         EXPECT_EQ(fake_.text(kFakeTextPage), page);
         // A 5xx answer shows our page with its status, whether or not the runtime counted the
         // load a success, and keeps counting the attempts; the success above started them over.
@@ -462,7 +478,7 @@ TEST_F(WebViewHost, AFailedNavigationShowsOurPageThatRetriesIt) {
         for (const auto& c : {ServerError{0, 503, L"answered with the error 503", L"let left = 1;"},
                               ServerError{1, 500, L"answered with the error 500", L"let left = 2;"},
                               ServerError{0, 599, L"answered with the error 599", L"let left = 4;"}}) {
-            fake_.navigation_completed(c.success, 0, c.status);
+            load(c.success, 0, c.status);
             page = fake_.text(kFakeTextPage);
             EXPECT_NE(page.find(L"The server answered with an error"), std::wstring::npos) << c.status;
             EXPECT_NE(page.find(c.says), std::wstring::npos) << c.status;
@@ -472,11 +488,99 @@ TEST_F(WebViewHost, AFailedNavigationShowsOurPageThatRetriesIt) {
         // The retry itself is a navigation the rule lets through; a success starts the pause over.
         EXPECT_EQ(fake_.navigation_starting(L"https://127.0.0.1:1/", 0), 0);
         fake_.navigation_completed(1, 0, 200);
-        fake_.navigation_completed(0, 13, 0);
+        load(0, 13, 0);
         EXPECT_NE(fake_.text(kFakeTextPage).find(L"let left = 1;"), std::wstring::npos);
     });
     EXPECT_EQ(code, 0);
 }
+
+// The runtime answers later and in its own order: completions belong to the navigation whose
+// ID they carry, and our own document is told apart from the page's navigations.
+TEST_F(WebViewHost, NavigationEventsArePairedWithTheirNavigationById) {
+    std::vector<std::string> opened;
+    shell::ShellOptions options;
+    options.open_in_system = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    const int code = run_shell(
+        [&](const shell::AppHandle&) {
+            ASSERT_TRUE(wait_for_navigation());
+            // The first page cannot connect: our page is on its way. A navigation of the page
+            // meanwhile is still the page's, and the link rule still decides it.
+            fake_.navigation_completed(0, 12, 0);
+            EXPECT_EQ(fake_.navigation_starting(L"https://accounts.example.com/signin", 1), 1);
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(opened, std::vector<std::string>{"https://accounts.example.com/signin"});
+            ASSERT_EQ(fake_.status().pages - before_.pages, 1);
+            EXPECT_NE(fake_.text(kFakeTextPage).find(L"let left = 1;"), std::wstring::npos);
+
+            // A navigation that a later one replaced ends late, with an error of its own: no
+            // answer to the later one, which is still loading.
+            EXPECT_EQ(fake_.navigation_starting(L"https://127.0.0.1:1/projects/7", 0), 0);
+            const int replaced = fake_.status().last_navigation_id;
+            EXPECT_EQ(fake_.navigation_starting(L"https://127.0.0.1:1/projects/8", 0), 0);
+            fake_.navigation_completed_id(replaced, 0, 12, 0);
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(fake_.status().pages - before_.pages, 1);
+            // The later one's own failure shows our page under its address.
+            EXPECT_EQ(fake_.navigation_completed(0, 12, 0), 0);
+            ASSERT_TRUE(settle());
+            ASSERT_EQ(fake_.status().pages - before_.pages, 2);
+            const auto page = fake_.text(kFakeTextPage);
+            EXPECT_NE(page.find(L"const target = \"https://127.0.0.1:1/projects/8\""), std::wstring::npos);
+            EXPECT_NE(page.find(L"let left = 2;"), std::wstring::npos);
+        },
+        options);
+    EXPECT_EQ(code, 0);
+}
+
+// The bridge is in the first page's document, and the keyboard focus goes into the web view
+// at start-up and whenever the window gains the focus or is activated.
+TEST_F(WebViewHost, TheFirstPageHasTheBridgeAndTheFocusGoesIntoTheWebView) {
+    const int code = run_shell([&](const shell::AppHandle&) {
+        ASSERT_TRUE(wait_for_navigation());
+        HWND hwnd = studio_window();
+        ASSERT_TRUE(hwnd);
+        auto s = fake_.status();
+        EXPECT_EQ(s.first_document_scripts, 1);
+        EXPECT_GE(s.focus_moves - before_.focus_moves, 1);
+        EXPECT_EQ(s.focus_reason, 0);  // programmatic
+
+        SetFocus(nullptr);
+        s = fake_.status();
+        SetFocus(hwnd);
+        EXPECT_GT(fake_.status().focus_moves, s.focus_moves);
+        s = fake_.status();
+        SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        EXPECT_GT(fake_.status().focus_moves, s.focus_moves);
+        // Activated while minimised: nothing to type into.
+        s = fake_.status();
+        SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), 0);
+        EXPECT_EQ(fake_.status().focus_moves, s.focus_moves);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The newer resource filter where the runtime has it, the old call where it does not; the
+// local origin is served either way.
+class WebViewHostFilter : public WebViewHost, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WebViewHostFilter, LocalOriginThroughTheNewestFilterOffered) {
+    const bool offered = GetParam();
+    fake_.offer(kFakeOfferWebView22, offered ? 1 : 0);
+    const int code = run_shell([&](const shell::AppHandle&) {
+        ASSERT_TRUE(wait_for_navigation());
+        EXPECT_EQ(fake_.status().filter_source_kinds, offered ? 1 : -1);  // documents, or the old call
+        EXPECT_EQ(fake_.text(kFakeTextFilter), L"http://vantil.localhost/*");
+        EXPECT_EQ(fake_.request(L"http://vantil.localhost/").status, 200);
+    });
+    fake_.offer(kFakeOfferWebView22, 0);
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runtimes, WebViewHostFilter, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "newer" : "older"; });
 
 struct FailureCase {
     const char* name;

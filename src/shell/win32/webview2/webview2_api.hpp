@@ -31,6 +31,13 @@ namespace vantil::webview2 {
 
 #define VANTIL_WV2_UNUSED(n) VANTIL_WV2_SLOT(n) unused_slot_##n() = 0;
 
+// Ten placeholders, slots t0 to t9 (VANTIL_WV2_UNUSED_TEN(7): 70 to 79).
+#define VANTIL_WV2_UNUSED_TEN(t)                                                                        \
+    VANTIL_WV2_UNUSED(t##0)                                                                             \
+    VANTIL_WV2_UNUSED(t##1) VANTIL_WV2_UNUSED(t##2) VANTIL_WV2_UNUSED(t##3) VANTIL_WV2_UNUSED(t##4)     \
+        VANTIL_WV2_UNUSED(t##5) VANTIL_WV2_UNUSED(t##6) VANTIL_WV2_UNUSED(t##7) VANTIL_WV2_UNUSED(t##8) \
+            VANTIL_WV2_UNUSED(t##9)
+
 #define VANTIL_WV2_END()                                                                \
     static constexpr int kLastSlot = kFirstSlot + (__COUNTER__ - kCounterBase - 1) - 1; \
     }                                                                                   \
@@ -40,6 +47,8 @@ namespace vantil::webview2 {
 inline constexpr int kUnknownLastSlot = 2;
 
 enum WebResourceContext : int { kResourceContextAll = 0, kResourceContextDocument = 1, kResourceContextOther = 16 };
+enum WebResourceRequestSourceKinds : unsigned { kRequestSourceDocument = 1, kRequestSourceAll = 0xFFFFFFFFu };
+enum MoveFocusReason : int { kMoveFocusProgrammatic = 0 };
 enum ProcessFailedKind : int { kBrowserProcessExited = 0, kRenderProcessExited = 1, kRenderProcessUnresponsive = 2 };
 
 struct ICoreWebView2;
@@ -65,6 +74,11 @@ struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2ProcessFailedEventArgs;
+
+VANTIL_WV2_BEGIN(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, IUnknown, 3, 0xb99369f3, 0x9b11,
+                 0x47b5, 0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17)
+VANTIL_WV2_SLOT(3) Invoke(HRESULT result, LPCWSTR id) = 0;
+VANTIL_WV2_END()
 
 VANTIL_WV2_BEGIN(ICoreWebView2WebMessageReceivedEventHandler, IUnknown, 3, 0x57213f19, 0x00e6, 0x49fa, 0x8e, 0x07, 0x89,
                  0x8e, 0xa0, 0x1e, 0xcb, 0xd2)
@@ -119,7 +133,7 @@ VANTIL_WV2_UNUSED(8)
 VANTIL_WV2_UNUSED(9)
 VANTIL_WV2_UNUSED(10)
 VANTIL_WV2_UNUSED(11)
-VANTIL_WV2_UNUSED(12)
+VANTIL_WV2_SLOT(12) MoveFocus(int reason) = 0;
 VANTIL_WV2_UNUSED(13)
 VANTIL_WV2_UNUSED(14)
 VANTIL_WV2_UNUSED(15)
@@ -185,8 +199,10 @@ VANTIL_WV2_UNUSED(24)
 VANTIL_WV2_SLOT(25)
 add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
 VANTIL_WV2_SLOT(26) remove_ProcessFailed(EventRegistrationToken token) = 0;
-// The completion handler may be null: the script's id is not needed.
-VANTIL_WV2_SLOT(27) AddScriptToExecuteOnDocumentCreated(LPCWSTR script, IUnknown* completed) = 0;
+// Asynchronous: the script applies to documents created after `completed` has been called.
+VANTIL_WV2_SLOT(27)
+AddScriptToExecuteOnDocumentCreated(LPCWSTR script,
+                                    ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* completed) = 0;
 VANTIL_WV2_UNUSED(28)
 VANTIL_WV2_UNUSED(29)
 VANTIL_WV2_UNUSED(30)
@@ -223,6 +239,36 @@ VANTIL_WV2_SLOT(57) AddWebResourceRequestedFilter(LPCWSTR uri_glob, int resource
 VANTIL_WV2_SLOT(58) RemoveWebResourceRequestedFilter(LPCWSTR uri_glob, int resource_context) = 0;
 VANTIL_WV2_UNUSED(59)
 VANTIL_WV2_UNUSED(60)
+VANTIL_WV2_END()
+
+// The newer resource filter, which also covers iframes of other origins. Slots 61 to 122
+// belong to ICoreWebView2_2 to ICoreWebView2_21, which the shell does not call; reached by
+// QueryInterface, absent from older runtimes.
+VANTIL_WV2_BEGIN(ICoreWebView2_22, ICoreWebView2, 61, 0xdb75dfc7, 0xa857, 0x4632, 0xa3, 0x98, 0x69, 0x69, 0xdd, 0xe2,
+                 0x6c, 0x0a)
+VANTIL_WV2_UNUSED(61)
+VANTIL_WV2_UNUSED(62)
+VANTIL_WV2_UNUSED(63)
+VANTIL_WV2_UNUSED(64)
+VANTIL_WV2_UNUSED(65)
+VANTIL_WV2_UNUSED(66)
+VANTIL_WV2_UNUSED(67)
+VANTIL_WV2_UNUSED(68)
+VANTIL_WV2_UNUSED(69)
+VANTIL_WV2_UNUSED_TEN(7)
+VANTIL_WV2_UNUSED_TEN(8)
+VANTIL_WV2_UNUSED_TEN(9)
+VANTIL_WV2_UNUSED_TEN(10)
+VANTIL_WV2_UNUSED_TEN(11)
+VANTIL_WV2_UNUSED(120)
+VANTIL_WV2_UNUSED(121)
+VANTIL_WV2_UNUSED(122)
+VANTIL_WV2_SLOT(123)
+AddWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri_glob, int resource_context,
+                                                    unsigned request_source_kinds) = 0;
+VANTIL_WV2_SLOT(124)
+RemoveWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri_glob, int resource_context,
+                                                       unsigned request_source_kinds) = 0;
 VANTIL_WV2_END()
 
 VANTIL_WV2_BEGIN(ICoreWebView2HttpRequestHeaders, IUnknown, 3, 0xe86cac0e, 0x5523, 0x465c, 0xb5, 0x36, 0x8f, 0xb9, 0xfc,
@@ -335,6 +381,7 @@ VANTIL_WV2_END()
 #undef VANTIL_WV2_BEGIN
 #undef VANTIL_WV2_SLOT
 #undef VANTIL_WV2_UNUSED
+#undef VANTIL_WV2_UNUSED_TEN
 #undef VANTIL_WV2_END
 
 // The vtable layout holds only for plain interfaces: one vtable pointer, no data, no
@@ -345,6 +392,7 @@ constexpr bool plain_interface = std::is_polymorphic_v<T> && !std::has_virtual_d
 
 static_assert(ICoreWebView2::kLastSlot == 60);
 static_assert(ICoreWebView2Controller::kLastSlot == 25);
+static_assert(ICoreWebView2_22::kFirstSlot == ICoreWebView2::kLastSlot + 1 && ICoreWebView2_22::kLastSlot == 124);
 static_assert(ICoreWebView2Settings::kLastSlot == 20);
 static_assert(ICoreWebView2Environment::kLastSlot == 5);
 static_assert(ICoreWebView2WebResourceRequest::kLastSlot == 9);

@@ -3,16 +3,18 @@
 // it lets the real hosting code create an environment, a controller and a web view, and lets a
 // test raise the web view's events (resource requests, web messages, navigation starting, new
 // window, process failure) and see what the shell answered. Everything runs on the calling
-// STA thread; results of the asynchronous calls arrive through its message loop, as they do
-// from the real runtime.
+// STA thread. As strict as the real runtime: every completion and event that a call of the
+// shell causes arrives later, through the thread's message loop, never inside the call; an
+// added script applies only to documents created after its completion; a navigation started
+// while another is in flight cancels it, and both complete; focus moves are recorded.
 
 #include "tests/shell/win32/fake_runtime/fake_runtime.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +36,14 @@ struct FakeState {
     std::vector<std::wstring> navigations;
     std::vector<std::wstring> pages;  // documents shown through NavigateToString
     std::vector<std::wstring> scripts;
+    int scripts_ready = 0;              // scripts whose completion has been delivered
+    std::vector<int> document_scripts;  // per recorded navigation: the scripts in its document
     std::vector<std::wstring> filters;
+    int filter_source_kinds = -2;  // of the last filter; -1: through the old call
+    bool offer_22 = false;         // the web view answers for ICoreWebView2_22
+    UINT64 last_navigation_id = 0;
+    int focus_moves = 0;
+    int focus_reason = -1;
     std::wstring last_posted_json;
     int zoom_control = -1;
     RECT bounds{};
@@ -45,7 +54,12 @@ struct FakeState {
     HRESULT fail_environment = S_OK;
     HRESULT fail_controller = S_OK;
     HRESULT fail_call = S_OK;
-    std::map<UINT_PTR, std::function<void()>> timers;
+    // Work for later, in the order it was asked for; `owner` is the web view it belongs to.
+    struct Later {
+        const void* owner;
+        std::function<void()> work;
+    };
+    std::deque<Later> queue;
 };
 
 FakeState& state() {
@@ -59,20 +73,25 @@ wchar_t* co_string(const std::wstring& text) {
     return out;
 }
 
+// One timer per piece of work; each firing runs the oldest piece, so the work keeps its order
+// whatever order the timers fire in.
 void CALLBACK on_timer(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
-    auto& timers = state().timers;
-    const auto it = timers.find(id);
-    if (it == timers.end()) return;
-    auto work = std::move(it->second);
-    timers.erase(it);
+    auto& queue = state().queue;
+    if (queue.empty()) return;
+    auto work = std::move(queue.front().work);
+    queue.pop_front();
     work();
 }
 
 // Runs `work` later, from this thread's message loop.
-void later(std::function<void()> work) {
-    const UINT_PTR id = SetTimer(nullptr, 0, 0, &on_timer);
-    if (id) state().timers.emplace(id, std::move(work));
+void later(std::function<void()> work, const void* owner = nullptr) {
+    if (SetTimer(nullptr, 0, 0, &on_timer)) state().queue.push_back({owner, std::move(work)});
+}
+
+// A closed web view raises nothing more.
+void forget_work_of(const void* owner) {
+    std::erase_if(state().queue, [&](const auto& item) { return item.owner == owner; });
 }
 
 template <class Interface>
@@ -110,6 +129,12 @@ class Object : public Interface {
     HRESULT STDMETHODCALLTYPE unused_slot_##n() override { \
         return E_NOTIMPL;                                  \
     }
+#define FAKE_UNUSED_TEN(t)                                                                                      \
+    FAKE_UNUSED(t##0)                                                                                           \
+    FAKE_UNUSED(t##1)                                                                                           \
+    FAKE_UNUSED(t##2)                                                                                           \
+    FAKE_UNUSED(t##3) FAKE_UNUSED(t##4) FAKE_UNUSED(t##5) FAKE_UNUSED(t##6) FAKE_UNUSED(t##7) FAKE_UNUSED(t##8) \
+        FAKE_UNUSED(t##9)
 
 // The runtime's own frames know nothing of the host's exceptions: one that leaves a handler
 // ends the process here, as nothing can promise better there.
@@ -253,7 +278,7 @@ class FakeMessageArgs final : public Object<ICoreWebView2WebMessageReceivedEvent
 
 class FakeNavigationArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
   public:
-    FakeNavigationArgs(std::wstring uri, BOOL user) : uri_(std::move(uri)), user_(user) {}
+    FakeNavigationArgs(std::wstring uri, BOOL user, UINT64 id) : uri_(std::move(uri)), user_(user), id_(id) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return *v = co_string(uri_), S_OK; }
     HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override { return *v = user_, S_OK; }
     HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* v) override { return *v = FALSE, S_OK; }
@@ -263,12 +288,13 @@ class FakeNavigationArgs final : public Object<ICoreWebView2NavigationStartingEv
     }
     HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* v) override { return *v = cancel, S_OK; }
     HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { return cancel = v, S_OK; }
-    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return *v = 1, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return *v = id_, S_OK; }
     BOOL cancel = FALSE;
 
   private:
     std::wstring uri_;
     BOOL user_;
+    UINT64 id_;
 };
 
 class FakeWindowFeatures final : public Object<ICoreWebView2WindowFeatures> {
@@ -320,8 +346,8 @@ class FakeNewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEve
 // first interface.
 class FakeCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs2> {
   public:
-    FakeCompletedArgs(BOOL success, int status, int http_status)
-        : success_(success), status_(status), http_status_(http_status) {}
+    FakeCompletedArgs(UINT64 id, BOOL success, int status, int http_status)
+        : id_(id), success_(success), status_(status), http_status_(http_status) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (out && IsEqualIID(iid, ICoreWebView2NavigationCompletedEventArgs::kIid)) {
             *out = static_cast<ICoreWebView2NavigationCompletedEventArgs*>(this);
@@ -336,10 +362,11 @@ class FakeCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEv
     }
     HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override { return *v = success_, S_OK; }
     HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* v) override { return *v = status_, S_OK; }
-    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return *v = 1, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return *v = id_, S_OK; }
     HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* v) override { return *v = http_status_, S_OK; }
 
   private:
+    UINT64 id_;
     BOOL success_;
     int status_;
     int http_status_;
@@ -375,8 +402,25 @@ bool glob_matches(const std::wstring& pattern, const std::wstring& text) {
     return p == pattern.size();
 }
 
-class FakeWebView final : public Object<ICoreWebView2> {
+// The runtime's web error status of a navigation that another one replaced or that was cancelled.
+constexpr int kStatusCancelled = 14;
+
+class FakeWebView final : public Object<ICoreWebView2_22> {
   public:
+    ~FakeWebView() override { forget_work_of(this); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out && IsEqualIID(iid, ICoreWebView2::kIid)) {
+            *out = static_cast<ICoreWebView2*>(this);
+            AddRef();
+            return S_OK;
+        }
+        // An older runtime has no ICoreWebView2_22.
+        if (out && !state().offer_22 && IsEqualIID(iid, ICoreWebView2_22::kIid)) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        return Object::QueryInterface(iid, out);
+    }
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** v) override {
         *v = new FakeSettings;
         return S_OK;
@@ -386,26 +430,53 @@ class FakeWebView final : public Object<ICoreWebView2> {
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         if (!uri) return E_INVALIDARG;
-        // As the runtime does: the navigation-starting handlers may cancel it.
-        ComPtr<FakeNavigationArgs> args(new FakeNavigationArgs(uri, FALSE));
-        starting.raise(static_cast<ICoreWebView2*>(this),
-                       static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
-        if (!args->cancel) state().navigations.emplace_back(uri);
+        // "Sometime after Navigate runs": navigation-starting, which may cancel it, comes later.
+        later([this, text = std::wstring(uri)] { start_navigation(text, FALSE, nullptr); }, this);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
         if (!html) return E_INVALIDARG;
-        // The runtime shows the document under about:blank, after asking the handlers.
-        ComPtr<FakeNavigationArgs> args(new FakeNavigationArgs(L"about:blank", FALSE));
-        starting.raise(static_cast<ICoreWebView2*>(this),
-                       static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
-        if (args->cancel) return S_OK;
-        state().pages.emplace_back(html);
-        // The runtime reports the document loaded, as any navigation.
-        raise_completed(TRUE, 0, 0);
+        // The runtime shows the document under about:blank, after asking the handlers, and
+        // reports it loaded as any navigation.
+        later([this, text = std::wstring(html)] { start_navigation(L"about:blank", FALSE, &text); }, this);
         return S_OK;
     }
-    void raise_completed(BOOL success, int status, int http_status);
+
+    // A navigation of this web view begins: the handlers hear of it and may cancel it; one let
+    // through replaces the one in flight, which then completes as cancelled. `html`: a
+    // document of ours, which loads by itself; otherwise the test completes the navigation.
+    // Returns whether it was cancelled.
+    bool start_navigation(const std::wstring& uri, BOOL user, const std::wstring* html) {
+        const UINT64 id = ++state().last_navigation_id;
+        ComPtr<FakeNavigationArgs> args(new FakeNavigationArgs(uri, user, id));
+        starting.raise(static_cast<ICoreWebView2*>(this),
+                       static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+        if (args->cancel) {
+            complete_later(id, FALSE, kStatusCancelled, 0);
+            return true;
+        }
+        if (in_flight_) complete_later(std::exchange(in_flight_, 0), FALSE, kStatusCancelled, 0);
+        // The new document is created now, with the scripts that are ready by now.
+        if (html) {
+            state().pages.push_back(*html);
+            complete_later(id, TRUE, 0, 0);
+        } else {
+            state().navigations.push_back(uri);
+            state().document_scripts.push_back(state().scripts_ready);
+            in_flight_ = id;
+        }
+        return false;
+    }
+    // The page's navigation in flight ends (the network's answer); false when there is none.
+    bool complete_in_flight(BOOL success, int status, int http_status) {
+        if (!in_flight_) return false;
+        raise_completed(std::exchange(in_flight_, 0), success, status, http_status);
+        return true;
+    }
+    void complete_later(UINT64 id, BOOL success, int status, int http_status) {
+        later([this, id, success, status, http_status] { raise_completed(id, success, status, http_status); }, this);
+    }
+    void raise_completed(UINT64 id, BOOL success, int status, int http_status);
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
                                                      EventRegistrationToken* t) override {
         return starting.add(h, t);
@@ -439,9 +510,24 @@ class FakeWebView final : public Object<ICoreWebView2> {
         return failed.add(h, t);
     }
     HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken t) override { return failed.remove(t); }
-    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR script, IUnknown*) override {
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
         if (!script) return E_INVALIDARG;
         state().scripts.emplace_back(script);
+        const auto held = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::retain(handler);
+        const int id = static_cast<int>(state().scripts.size());
+        // The script goes to the browser process and back: it is ready a turn of the loop after
+        // a navigation started at the same time has created its document.
+        later(
+            [this, held, id] {
+                later(
+                    [held, id] {
+                        ++state().scripts_ready;
+                        if (held) held->Invoke(S_OK, std::to_wstring(id).c_str());
+                    },
+                    this);
+            },
+            this);
         return S_OK;
     }
     FAKE_UNUSED(28)
@@ -494,6 +580,7 @@ class FakeWebView final : public Object<ICoreWebView2> {
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR glob, int) override {
         if (!glob) return E_INVALIDARG;
         state().filters.emplace_back(glob);
+        state().filter_source_kinds = -1;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR glob, int) override {
@@ -502,8 +589,39 @@ class FakeWebView final : public Object<ICoreWebView2> {
     }
     FAKE_UNUSED(59)
     FAKE_UNUSED(60)
+    FAKE_UNUSED(61)
+    FAKE_UNUSED(62)
+    FAKE_UNUSED(63)
+    FAKE_UNUSED(64)
+    FAKE_UNUSED(65)
+    FAKE_UNUSED(66)
+    FAKE_UNUSED(67)
+    FAKE_UNUSED(68)
+    FAKE_UNUSED(69)
+    FAKE_UNUSED_TEN(7)
+    FAKE_UNUSED_TEN(8)
+    FAKE_UNUSED_TEN(9)
+    FAKE_UNUSED_TEN(10)
+    FAKE_UNUSED_TEN(11)
+    FAKE_UNUSED(120)
+    FAKE_UNUSED(121)
+    FAKE_UNUSED(122)
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR glob, int,
+                                                                                  unsigned kinds) override {
+        if (!glob) return E_INVALIDARG;
+        state().filters.emplace_back(glob);
+        state().filter_source_kinds = static_cast<int>(kinds);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR glob, int,
+                                                                                     unsigned) override {
+        std::erase(state().filters, std::wstring(glob ? glob : L""));
+        return S_OK;
+    }
 
     void clear() {
+        forget_work_of(this);
+        in_flight_ = 0;
         starting.clear();
         completed.clear();
         failed.clear();
@@ -522,6 +640,9 @@ class FakeWebView final : public Object<ICoreWebView2> {
     EventList<ICoreWebView2WebMessageReceivedEventHandler> messages;
     EventList<ICoreWebView2NewWindowRequestedEventHandler> new_windows;
     EventList<ICoreWebView2WebResourceRequestedEventHandler> resources;
+
+  private:
+    UINT64 in_flight_ = 0;  // the page's navigation that has started and not yet completed
 };
 
 // The web view the test talks to; held by the controller, released when it closes.
@@ -542,7 +663,11 @@ class FakeController final : public Object<ICoreWebView2Controller> {
     FAKE_UNUSED(9)
     FAKE_UNUSED(10)
     FAKE_UNUSED(11)
-    FAKE_UNUSED(12)
+    HRESULT STDMETHODCALLTYPE MoveFocus(int reason) override {
+        ++state().focus_moves;
+        state().focus_reason = reason;
+        return S_OK;
+    }
     FAKE_UNUSED(13)
     FAKE_UNUSED(14)
     FAKE_UNUSED(15)
@@ -622,8 +747,8 @@ std::size_t copy_out(const std::wstring& text, wchar_t* out, int capacity) {
 
 }  // namespace
 
-void FakeWebView::raise_completed(BOOL success, int status, int http_status) {
-    ComPtr<FakeCompletedArgs> args(new FakeCompletedArgs(success, status, http_status));
+void FakeWebView::raise_completed(UINT64 id, BOOL success, int status, int http_status) {
+    ComPtr<FakeCompletedArgs> args(new FakeCompletedArgs(id, success, status, http_status));
     completed.raise(static_cast<ICoreWebView2*>(this),
                     static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.get()));
 }
@@ -633,7 +758,8 @@ extern "C" {
 __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     CreateWebViewEnvironmentWithOptionsInternal(bool, int runtime_type, PCWSTR user_data_folder, IUnknown*,
                                                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-    if (!handler || runtime_type != 0) return E_INVALIDARG;
+    // 0: an installed runtime, 1: a fixed folder.
+    if (!handler || (runtime_type != 0 && runtime_type != 1)) return E_INVALIDARG;
     state().user_data_folder = user_data_folder ? user_data_folder : L"";
     auto held = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::retain(handler);
     // Returns at once; the handler hears later, through the caller's message loop.
@@ -666,6 +792,10 @@ __declspec(dllexport) void fake_runtime_fail(int stage, HRESULT code) {
     if (stage == kFakeFailRegistration) state().fail_call = code;
 }
 
+__declspec(dllexport) void fake_runtime_offer(int feature, int offered) {
+    if (feature == kFakeOfferWebView22) state().offer_22 = offered != 0;
+}
+
 __declspec(dllexport) void fake_runtime_status(FakeRuntimeStatus* out) {
     if (!out) return;
     const auto& s = state();
@@ -683,7 +813,13 @@ __declspec(dllexport) void fake_runtime_status(FakeRuntimeStatus* out) {
     out->bounds = s.bounds;
     out->parent_moves = s.parent_moves;
     out->reloads = s.reloads;
-    out->pending = static_cast<int>(s.timers.size());
+    out->pending = static_cast<int>(s.queue.size());
+    out->first_document_scripts = s.document_scripts.empty() ? -1 : s.document_scripts.front();
+    out->filter_source_kinds = s.filter_source_kinds;
+    out->focus_moves = s.focus_moves;
+    out->focus_reason = s.focus_reason;
+    out->last_navigation_id = static_cast<int>(s.last_navigation_id);
+    out->pages = static_cast<int>(s.pages.size());
     out->loader_calls = s.loader_calls;
 }
 
@@ -742,10 +878,7 @@ __declspec(dllexport) int fake_runtime_post_message(const wchar_t* source, const
 
 __declspec(dllexport) int fake_runtime_navigation_starting(const wchar_t* uri, int user_initiated) {
     if (!g_view || !uri) return -2;
-    ComPtr<FakeNavigationArgs> args(new FakeNavigationArgs(uri, user_initiated ? TRUE : FALSE));
-    g_view->starting.raise(static_cast<ICoreWebView2*>(g_view),
-                           static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
-    return args->cancel ? 1 : 0;
+    return g_view->start_navigation(uri, user_initiated ? TRUE : FALSE, nullptr) ? 1 : 0;
 }
 
 __declspec(dllexport) int fake_runtime_new_window(const wchar_t* uri, int user_initiated) {
@@ -767,7 +900,13 @@ __declspec(dllexport) int fake_runtime_new_window_sized(const wchar_t* uri, int 
 
 __declspec(dllexport) int fake_runtime_navigation_completed(int success, int web_error_status, int http_status) {
     if (!g_view) return -2;
-    g_view->raise_completed(success ? TRUE : FALSE, web_error_status, http_status);
+    return g_view->complete_in_flight(success ? TRUE : FALSE, web_error_status, http_status) ? 0 : -3;
+}
+
+__declspec(dllexport) int fake_runtime_navigation_completed_id(int id, int success, int web_error_status,
+                                                               int http_status) {
+    if (!g_view) return -2;
+    g_view->raise_completed(static_cast<UINT64>(id), success ? TRUE : FALSE, web_error_status, http_status);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 enum FakeFailStage { kFakeFailEnvironment = 1, kFakeFailController = 2, kFakeFailRegistration = 3 };
+enum FakeFeature { kFakeOfferWebView22 = 1 };
 enum FakeText {
     kFakeTextNavigation = 1,
     kFakeTextScript = 2,
@@ -32,12 +33,20 @@ struct FakeRuntimeStatus {
     RECT bounds;
     int parent_moves;
     int reloads;
-    int pending;       // asynchronous results not yet delivered
-    int loader_calls;  // environments asked for through the loader DLL's export
+    int pending;                 // asynchronous results not yet delivered
+    int loader_calls;            // environments asked for through the loader DLL's export
+    int first_document_scripts;  // scripts ready when the first page's document was created (-1: none yet)
+    int filter_source_kinds;     // of the last resource filter; -1 through the old call, -2 none
+    int focus_moves;             // MoveFocus calls
+    int focus_reason;            // of the last one (-1: none)
+    int last_navigation_id;      // of the last navigation that started
+    int pages;                   // documents of ours shown through NavigateToString
 };
 
 // Function types of the exports, for GetProcAddress.
 using FakeRuntimeFail = void (*)(int stage, HRESULT code);
+// Whether the web view offers a newer interface (FakeFeature); off by default.
+using FakeRuntimeOffer = void (*)(int feature, int offered);
 using FakeRuntimeStatusFn = void (*)(FakeRuntimeStatus* out);
 // Copies a recorded text (index -1: the last one); returns its full length.
 using FakeRuntimeText = std::size_t (*)(int which, int index, wchar_t* out, int capacity);
@@ -45,14 +54,17 @@ using FakeRuntimeText = std::size_t (*)(int which, int index, wchar_t* out, int 
 using FakeRuntimeRequest = int (*)(const wchar_t* uri, int* status, char* body, int capacity);
 // Raises web-message-received; returns 1 when the shell posted a reply (read it as kFakeTextPostedJson).
 using FakeRuntimePostMessage = int (*)(const wchar_t* source, const wchar_t* json);
-// Raises navigation-starting; returns 1 when the shell cancelled it.
+// A navigation of the page starts (navigation-starting); returns 1 when the shell cancelled it.
+// One let through replaces the one in flight, whose completion (cancelled) comes later.
 using FakeRuntimeNavigationStarting = int (*)(const wchar_t* uri, int user_initiated);
 // Raises new-window-requested; returns 1 when the shell marked it handled.
 using FakeRuntimeNewWindow = int (*)(const wchar_t* uri, int user_initiated);
 // The same for a window.open() that asked for a size.
 using FakeRuntimeNewWindowSized = int (*)(const wchar_t* uri, int user_initiated, int width, int height);
-// Raises navigation-completed for the current navigation; `http_status` is the answer's (0 for
-// none), or negative for the arguments of a runtime too old to tell it.
+// Raises navigation-completed for the page's navigation in flight (-3: none); `http_status` is
+// the answer's (0 for none), or negative for the arguments of a runtime too old to tell it.
 using FakeRuntimeNavigationCompleted = int (*)(int success, int web_error_status, int http_status);
+// The same for the navigation with the given ID, in flight or not: a late completion.
+using FakeRuntimeNavigationCompletedId = int (*)(int id, int success, int web_error_status, int http_status);
 // Raises process-failed with the given kind (0 browser exited, 1 render exited, 2 unresponsive).
 using FakeRuntimeProcessFailed = int (*)(int kind);
