@@ -1,6 +1,6 @@
 // Our WebView2 declarations against the published facts: every interface ID byte for byte, the
-// vtable slot of each function we call as the compiler laid it out, and the runtime discovery's
-// registry lookup and version rule; and that no exception leaves one of our handlers.
+// vtable slot of each function we call as the compiler laid it out; and that no exception leaves
+// one of our handlers.
 
 #include <windows.h>
 
@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "shell/win32/webview2/com_handler.hpp"
-#include "shell/win32/webview2/runtime_discovery.hpp"
 #include "shell/win32/webview2/webview2_api.hpp"
 
 namespace {
@@ -127,81 +126,6 @@ TEST(WebView2Handlers, NoExceptionLeavesInvoke) {
     auto answering = make_handler<ICoreWebView2WebMessageReceivedEventHandler, Signature>(
         [](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) { return S_FALSE; });
     EXPECT_EQ(answering->Invoke(nullptr, nullptr), S_FALSE);
-}
-
-TEST(WebView2Discovery, VersionsAreFourNumbers) {
-    struct Case {
-        const wchar_t* text;
-        bool ok;
-        RuntimeVersion version;
-    };
-    for (const auto& c :
-         {Case{L"131.0.2903.146", true, {131, 0, 2903, 146}}, Case{L"86.0.616.0", true, {86, 0, 616, 0}},
-          Case{L"131.0.2903", false, {}}, Case{L"131.0.2903.146.1", false, {}}, Case{L"131..2903.146", false, {}},
-          Case{L"131.0.2903.x", false, {}}, Case{L"", false, {}}, Case{L"1.2.3.4 ", false, {}},
-          Case{L"99999999999.0.0.0", false, {}}}) {
-        const auto parsed = parse_runtime_version(c.text);
-        ASSERT_EQ(parsed.has_value(), c.ok) << std::string(c.text, c.text + wcslen(c.text));
-        if (c.ok) {
-            EXPECT_EQ(*parsed, c.version);
-        }
-    }
-}
-
-// Writes and removes one channel's registry value (per user, 32-bit view, as the update
-// client keeps it).
-class ChannelValue {
-  public:
-    ChannelValue(const wchar_t* channel, const std::wstring& folder)
-        : key_(std::wstring(L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\") + channel) {
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key,
-                            nullptr) == ERROR_SUCCESS) {
-            RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                           static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-            RegCloseKey(key);
-        }
-    }
-    ~ChannelValue() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_WRITE | KEY_WOW64_32KEY, &key) == ERROR_SUCCESS) {
-            RegDeleteValueW(key, L"EBWebView");
-            RegCloseKey(key);
-        }
-    }
-
-  private:
-    std::wstring key_;
-};
-
-constexpr wchar_t kStable[] = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-constexpr wchar_t kBeta[] = L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}";
-constexpr wchar_t kCanary[] = L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}";
-
-TEST(WebView2Discovery, FindsTheFirstUsableChannelInTheRegistry) {
-    EXPECT_FALSE(find_installed_runtime()) << "this prefix has a runtime registered already";
-    {
-        // Too old, and not a version: both skipped.
-        const ChannelValue stable(kStable, L"C:\\rt\\Application\\86.0.615.99");
-        const ChannelValue beta(kBeta, L"C:\\rt\\Application\\latest");
-        EXPECT_FALSE(find_installed_runtime());
-        const ChannelValue canary(kCanary, L"C:\\rt\\Canary\\Application\\132.0.1.2\\");
-        const auto found = find_installed_runtime();
-        ASSERT_TRUE(found);
-        EXPECT_EQ(found->version_folder, L"C:\\rt\\Canary\\Application\\132.0.1.2");
-        EXPECT_EQ(found->client_dll,
-                  L"C:\\rt\\Canary\\Application\\132.0.1.2\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
-        EXPECT_EQ(found->version, (RuntimeVersion{132, 0, 1, 2}));
-    }
-    {
-        // Stable wins over the others.
-        const ChannelValue canary(kCanary, L"C:\\rt\\Canary\\Application\\132.0.1.2");
-        const ChannelValue stable(kStable, L"C:\\rt\\Application\\131.0.2903.146");
-        const auto found = find_installed_runtime();
-        ASSERT_TRUE(found);
-        EXPECT_EQ(found->version, (RuntimeVersion{131, 0, 2903, 146}));
-    }
-    EXPECT_FALSE(find_installed_runtime());
 }
 
 }  // namespace

@@ -25,5 +25,7 @@ LoadResult create_environment(const std::wstring& executable_folder, const std::
 
 // The folder of the running executable, without a trailing backslash.
 std::wstring executable_folder();
+// The running executable's file name ("vantil-studio.exe"), as policies name programs.
+std::wstring executable_name();
 
 }  // namespace vantil::webview2
