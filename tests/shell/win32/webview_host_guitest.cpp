@@ -170,6 +170,16 @@ std::wstring child_texts(HWND hwnd) {
     return all;
 }
 
+// Shell options whose system handler records the addresses it is handed.
+shell::ShellOptions recording_opener(std::vector<std::string>& opened) {
+    shell::ShellOptions options;
+    options.open_in_system = [&opened](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    return options;
+}
+
 // Runs the real shell with the test build's manifest; `scenario` runs on the main thread once
 // the window exists, and the window is closed after it.
 int run_shell(const std::function<void(const shell::AppHandle&)>& scenario, shell::ShellOptions options = {}) {
@@ -369,11 +379,7 @@ TEST_F(WebViewHost, HostileBridgeMessagesAreRefusedAndTheWindowStays) {
 // system's handler replaced by a recorder.
 TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
     std::vector<std::string> opened;
-    shell::ShellOptions options;
-    options.open_in_system = [&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    };
+    const auto options = recording_opener(opened);
     // The address reaches the handler from the loop, after the event: exactly `count` in all.
     const auto handed_over = [&](std::size_t count) {
         pump_until([&] { return opened.size() >= count; }, 2s);
@@ -498,11 +504,7 @@ TEST_F(WebViewHost, AFailedNavigationShowsOurPageThatRetriesIt) {
 // ID they carry, and our own document is told apart from the page's navigations.
 TEST_F(WebViewHost, NavigationEventsArePairedWithTheirNavigationById) {
     std::vector<std::string> opened;
-    shell::ShellOptions options;
-    options.open_in_system = [&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    };
+    const auto options = recording_opener(opened);
     const int code = run_shell(
         [&](const shell::AppHandle&) {
             ASSERT_TRUE(wait_for_navigation());
