@@ -523,7 +523,7 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
                 later(
                     [held, id] {
                         ++state().scripts_ready;
-                        if (held) held->Invoke(S_OK, std::to_wstring(id).c_str());
+                        if (held) call_handler(held.get(), S_OK, std::to_wstring(id).c_str());
                     },
                     this);
             },
