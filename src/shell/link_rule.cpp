@@ -98,8 +98,11 @@ LinkAction LinkRule::decide(const LinkRequest& request) const {
             // would show content under no origin of ours.
             return url == "about:blank" ? LinkAction::Stay : LinkAction::Refuse;
         case LinkTarget::Popup:
-            // A sign-in popup walks through the identity provider's pages.
-            if (is_web(scheme) || url == "about:blank") return LinkAction::Stay;
+            // A sign-in popup walks through the identity provider's pages; any other popup
+            // stays only while it shows an own page (or a blank one), else it leaves for the
+            // browser.
+            if (url == "about:blank") return LinkAction::Stay;
+            if (is_web(scheme)) return request.window_features ? LinkAction::Stay : LinkAction::OpenInSystem;
             return LinkAction::Refuse;
         case LinkTarget::Frame:
             return is_web(scheme) || is_inert(scheme) ? LinkAction::Stay : LinkAction::Refuse;

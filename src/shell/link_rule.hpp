@@ -27,8 +27,8 @@ enum class LinkTarget {
 struct LinkRequest {
     std::string_view url;
     LinkTarget target = LinkTarget::MainWindow;
-    // NewWindow only: the opener asked for a size, a position or hidden bars, the shape of a
-    // sign-in popup.
+    // NewWindow: the opener asks for a size, a position or hidden bars, the shape of a sign-in
+    // popup. Popup: the secondary window was opened in that shape.
     bool window_features = false;
 };
 

@@ -9,8 +9,8 @@
                         [--log FILE [--log-times]] [--host ADDR]
                                     serve a folder (below)
 
-Site mode serves the files of DIR over HTTPS (--cert/--key) or plain HTTP, logs every request
-path to --log (with --log-times each line starts with the Unix time in seconds) and writes the
+Site mode serves the files of DIR over HTTPS (--cert/--key) or plain HTTP (a POST as a GET), logs every request's
+method and path to --log (with --log-times each line starts with the Unix time in seconds) and writes the
 port it bound to --port-file. A file NAME.status next to NAME (or alone) makes the reply that
 status with no body; a file NAME.headers next to NAME adds its lines ("Name: value") to the
 reply's headers. The demo (scripts/run), the app and shell tests and bench/window.sh use it.
@@ -429,13 +429,20 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def do_GET(self):
+    def do_POST(self):
+        # Logged like a GET, so that a test sees a form that should never have been sent.
+        length = int(self.headers.get("Content-Length") or 0)
+        if length:
+            self.rfile.read(length)
+        self.do_GET("POST")
+
+    def do_GET(self, method="GET"):
         options = self.server.options
         path = self.path.split("?", 1)[0]
         if options.log:
             with open(options.log, "a") as f:
                 stamp = "%.6f " % time.time() if options.log_times else ""
-                f.write(stamp + "GET " + path + "\n")
+                f.write(stamp + method + " " + path + "\n")
         root = self.server.root
         local = os.path.normpath(os.path.join(root, path.lstrip("/")))
         if local != root and not local.startswith(root + os.sep):

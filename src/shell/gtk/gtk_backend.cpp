@@ -27,6 +27,7 @@
 #include "shell/gtk/notice_bar.hpp"
 #include "shell/gtk/permission_prompts.hpp"
 #include "shell/gtk/system_open.hpp"
+#include "shell/gtk/top_frame_filter.hpp"
 #include "shell/gtk/web_data.hpp"
 #include "shell/gtk/window_entry.hpp"
 #include "shell/link_rule.hpp"
@@ -76,6 +77,10 @@ class GtkBackend final : public Backend, public WindowHost {
         for (const auto& spec : app.manifest().windows) {
             if (spec.url_is_external) own.push_back(spec.url);
         }
+        std::vector<std::string> kept;
+        for (const auto& origin : own) kept.push_back(normalized_origin(origin));
+        kept.push_back(local_origin());
+        top_frame_filter_ = make_top_frame_filter(kept, folders.cache / "content-rules");
         rule_ = LinkRule(std::move(own), local_origin());
         opener_ = options_.open_in_system ? options_.open_in_system : desktop_opener();
         watch_downloads(context_.get(), *this);
@@ -137,6 +142,7 @@ class GtkBackend final : public Backend, public WindowHost {
                          entry.get());
         add_script(content, page_bridge_script(), nullptr);
         add_script(content, isolated_bridge_script(key_), world_.c_str());
+        if (top_frame_filter_) webkit_user_content_manager_add_filter(content, top_frame_filter_.get());
 
         entry->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                                    "user-content-manager", content, nullptr));
@@ -265,10 +271,11 @@ class GtkBackend final : public Backend, public WindowHost {
     // WindowHost
     const LinkRule& link_rule() const override { return rule_; }
 
-    void open_in_system(const std::string& url, WindowEntry* from) override {
-        if (opener_(url)) return;
+    bool open_in_system(const std::string& url, WindowEntry* from) override {
+        if (opener_(url)) return true;
         if (!from || !from->window) from = first_main_window();
         if (from) show_notice(from->notice, "No program on this computer opens \u201c" + url + "\u201d.");
+        return false;
     }
 
     WindowEntry& create_popup(WindowEntry& opener) override {
@@ -342,6 +349,7 @@ class GtkBackend final : public Backend, public WindowHost {
     }
 
     PermissionStore& permissions() override { return permissions_; }
+    WebKitUserContentFilter* top_frame_filter() const override { return top_frame_filter_.get(); }
 
   private:
     static void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
@@ -517,6 +525,7 @@ class GtkBackend final : public Backend, public WindowHost {
     std::thread::id main_thread_;
     std::optional<AppHandle> app_;
     GObjectPtr<WebKitWebContext> context_;
+    ContentFilterPtr top_frame_filter_;
     std::vector<std::unique_ptr<WindowEntry>> windows_;
     LinkRule rule_;
     SystemOpener opener_;

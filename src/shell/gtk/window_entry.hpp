@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/link_rule.hpp"
@@ -30,6 +31,19 @@ struct WindowEntry {
     std::string popup_url;
     bool opened_by_link = false;
     bool discarded = false;
+    bool opened_by_gesture = false;  // the user's click opened it: leaving it for the browser is theirs
+    bool sign_in_shape = false;      // asked for with window features, so other origins may show
+
+    // Navigations that the rule may hand over once the web view tells that they were the
+    // window's own (see top_frame_filter.hpp), newest last.
+    struct PendingNavigation {
+        std::string url;
+        bool user_gesture = false;
+        bool post = false;
+    };
+    std::vector<PendingNavigation> pending;
+    // The link the context menu was last opened for: "Open Link in New Window" opens it.
+    std::string menu_link;
 
     // The page of ours for a failed load.
     int failed_attempts = 0;
@@ -43,7 +57,8 @@ class WindowHost {
     virtual ~WindowHost() = default;
     [[nodiscard]] virtual const LinkRule& link_rule() const = 0;
     // Hands `url` to the system's handler; tells the user in `from` when there is none.
-    virtual void open_in_system(const std::string& url, WindowEntry* from) = 0;
+    // Returns whether a program took it.
+    virtual bool open_in_system(const std::string& url, WindowEntry* from) = 0;
     // A hidden secondary window whose view is related to the opener's (same session).
     virtual WindowEntry& create_popup(WindowEntry& opener) = 0;
     virtual void show_popup(WindowEntry& popup) = 0;
@@ -54,6 +69,9 @@ class WindowHost {
     [[nodiscard]] virtual WindowEntry* entry_of(WebKitWebView* view) = 0;
     [[nodiscard]] virtual WindowEntry* first_main_window() = 0;
     [[nodiscard]] virtual PermissionStore& permissions() = 0;
+    // The content rule that stops foreign top-level loads before they are sent; null when the
+    // web view could not compile it.
+    [[nodiscard]] virtual WebKitUserContentFilter* top_frame_filter() const = 0;
 };
 
 }  // namespace vantil::shell::gtk

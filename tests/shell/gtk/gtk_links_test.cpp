@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell/gtk/gtk_test_app.hpp"
+#include "shell/gtk/notice_bar.hpp"
 #include "shell/test_display.hpp"
 
 namespace {
@@ -17,6 +20,7 @@ class Links : public ::testing::Test {
     void SetUp() override {
         foreign.put("page.html", "<!doctype html><title>foreign</title><p>elsewhere");
         foreign.start();
+        framer.start();
         hosted.put("index.html",
                    "<!doctype html><title>hosted</title>"
                    "<a id=foreign href=\"" +
@@ -31,6 +35,33 @@ class Links : public ::testing::Test {
                        "<a id=custom href=\"vscode://file/etc/passwd\">custom</a>"
                        "<a id=own href=\"/second.html\">own</a>");
         hosted.put("second.html", "<!doctype html><title>second</title>");
+        // Addresses the rule hands over, each of which must never be fetched by the studio.
+        hosted.put("away.html",
+                   "<!doctype html><title>away</title>"
+                   "<a id=once href=\"" +
+                       foreign.url("/once.html?token=1") +
+                       "\">one-time link</a>"
+                       "<form id=form method=post action=\"" +
+                       foreign.url("/submit") +
+                       "\"><input name=secret value=hunter2></form>"
+                       "<a id=dead href=\"" +
+                       dead_url +
+                       "\">nothing listening</a>"
+                       "<a id=plainhosted href=\"http://127.0.0.1:" +
+                       std::to_string(hosted_port()) +
+                       "/index.html\">plain http to the hosted port</a>"
+                       "<a id=auto href=\"/auto.html\">auto</a>"
+                       "<a id=framed href=\"/framed.html\">framed</a>");
+        // A page that leaves by itself, without a click.
+        hosted.put("auto.html", "<!doctype html><title>auto</title><script>setTimeout(() => location.href = '" +
+                                    foreign.url("/auto.html") + "', 50)</script>");
+        // A foreign frame that tries to start the mail program again and again.
+        hosted.put("framed.html",
+                   "<!doctype html><title>framed</title><iframe src=\"" + framer.url("/mailer.html") + "\"></iframe>");
+        framer.put("mailer.html",
+                   "<!doctype html><script>let n = 0; const t = setInterval(() => {"
+                   "location.href = 'mailto:victim@example.com'; if (++n == 5) clearInterval(t);"
+                   "}, 20)</script>");
         hosted.put("popup.html", "<!doctype html><title>popup</title><p>same origin");
         hosted.start();
     }
@@ -58,8 +89,18 @@ class Links : public ::testing::Test {
         return reached && recording.opened.size() == count;
     }
 
+    int hosted_port() const { return std::stoi(hosted.origin().substr(hosted.origin().rfind(':') + 1)); }
+
+    // Whether the foreign server saw a request for `path` (any method).
+    bool fetched(const std::string& path) const {
+        return std::ranges::any_of(foreign.requests(),
+                                   [&](const std::string& line) { return line.ends_with(" " + path); });
+    }
+
     test::WebServer hosted;
     test::WebServer foreign{false};
+    test::WebServer framer;  // another origin over HTTPS, which an HTTPS page may frame
+    std::string dead_url = "http://127.0.0.1:" + std::to_string(test::free_port()) + "/nobody.html";
     test::RecordingOptions recording;
 };
 
@@ -145,6 +186,10 @@ TEST_F(Links, OwnAndFeaturedPopupsOpenASecondaryWindowWithoutBridgeThatClosesWit
     });
 }
 
+bool secondary_views_empty(const shell::AppHandle& app) {
+    return shell::gtk::secondary_views_of(app).empty();
+}
+
 // The menu as the web view would offer it for a link, after the window has had its say.
 std::vector<WebKitContextMenuAction> offered_for_link(WebKitWebView* view, const std::string& link) {
     auto* menu = webkit_context_menu_new();
@@ -176,12 +221,101 @@ TEST_F(Links, TheContextMenuOffersOnlyWhatTheRuleAllows) {
                        WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD};
         EXPECT_EQ(offered_for_link(view, hosted.url("/second.html")), all);
         EXPECT_EQ(offered_for_link(view, foreign.url("/page.html")), all);
-        EXPECT_EQ(offered_for_link(view, "mailto:team@vantil-cloud.dev"),
-                  (A{WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
-                     WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}));
+        // A mail or phone link has no window to open.
+        for (const char* handed : {"mailto:team@vantil-cloud.dev", "tel:+41441234567"}) {
+            EXPECT_EQ(offered_for_link(view, handed),
+                      (A{WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}))
+                << handed;
+        }
         for (const char* refused : {"file:///etc/passwd", "vscode://file/etc/passwd"})
             EXPECT_EQ(offered_for_link(view, refused), A{WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}) << refused;
         EXPECT_TRUE(recording.opened.empty());
+    });
+}
+
+}  // namespace
+
+namespace {
+
+std::string bar_text(const shell::AppHandle& app) {
+    return shell::gtk::notice_text(shell::gtk::notice_bar_of(app, "main"));
+}
+
+TEST_F(Links, ForeignTopLevelAddressesAreHandedOverBeforeAnythingIsFetched) {
+    run([&](const shell::AppHandle& app, WebKitWebView* view) {
+        test::load(view, hosted.url("/away.html"));
+        // A one-time link reaches the browser unused.
+        click(view, "once");
+        ASSERT_TRUE(opened(1));
+        EXPECT_EQ(recording.opened.back(), foreign.url("/once.html?token=1"));
+        // A form to another origin: its address only, and the bar says the data stayed here.
+        EXPECT_EQ(test::run_js(view, "document.getElementById('form').submit(); return 1;"), "1");
+        ASSERT_TRUE(opened(2));
+        EXPECT_EQ(recording.opened.back(), foreign.url("/submit"));
+        EXPECT_NE(bar_text(app).find("not sent"), std::string::npos) << bar_text(app);
+        // Addresses that would get no answer, or that the web view never fetches, are handed over too, and the
+        // window never shows our failed-load page for them.
+        for (const char* id : {"dead", "plainhosted"}) click(view, id);
+        ASSERT_TRUE(opened(4));
+        EXPECT_EQ(recording.opened[2], dead_url);
+        EXPECT_EQ(recording.opened[3], "http://127.0.0.1:" + std::to_string(hosted_port()) + "/index.html");
+        test::settle(500);
+        EXPECT_EQ(test::view_uri(view), hosted.url("/away.html"));
+        EXPECT_EQ(test::run_js(view, "return document.title;"), "\"away\"");
+        EXPECT_FALSE(fetched("/once.html"));
+        EXPECT_FALSE(fetched("/submit"));
+        EXPECT_TRUE(secondary_views_empty(app));
+    });
+}
+
+TEST_F(Links, AHandOverNeedsTheMainFrameAndAClick) {
+    run([&](const shell::AppHandle& app, WebKitWebView* view) {
+        test::load(view, hosted.url("/framed.html"));
+        ASSERT_TRUE(test::wait_until([&] { return framer.requests().size() == 1; }));
+        test::settle(800);
+        EXPECT_TRUE(recording.opened.empty()) << recording.opened.front();
+        // A page that sends itself elsewhere without a click is stopped, and the bar says so.
+        test::load(view, hosted.url("/auto.html"));
+        ASSERT_TRUE(test::wait_until([&] { return bar_text(app).find("without a click") != std::string::npos; }))
+            << bar_text(app);
+        EXPECT_TRUE(recording.opened.empty()) << recording.opened.front();
+        EXPECT_FALSE(fetched("/auto.html"));
+        EXPECT_EQ(test::view_uri(view), hosted.url("/auto.html"));
+        // The same page's mail link, clicked, goes.
+        EXPECT_EQ(test::run_js(view, "location.href = 'mailto:team@vantil-cloud.dev'; return 1;"), "1");
+        ASSERT_TRUE(opened(1));
+        EXPECT_EQ(recording.opened.back(), "mailto:team@vantil-cloud.dev");
+    });
+}
+
+TEST_F(Links, APopupSentToAnotherOriginLeavesForTheBrowser) {
+    run([&](const shell::AppHandle& app, WebKitWebView* view) {
+        // Opened blank, then sent elsewhere, as a page does when the address comes later.
+        EXPECT_EQ(test::run_js(view, "const w = window.open('about:blank'); w.location = '" +
+                                         foreign.url("/page.html?popup=blank") + "'; return 1;"),
+                  "1");
+        ASSERT_TRUE(opened(1));
+        EXPECT_EQ(recording.opened.back(), foreign.url("/page.html?popup=blank"));
+        EXPECT_TRUE(test::wait_until([&] { return secondary_views_empty(app); }));
+        // A popup of the hosted origin stays while it shows the hosted origin, and leaves when sent elsewhere.
+        EXPECT_EQ(test::run_js(view, "window.popup = window.open('/popup.html'); return 1;"), "1");
+        ASSERT_TRUE(test::wait_until([&] { return shell::gtk::secondary_views_of(app).size() == 1; }));
+        auto* popup = shell::gtk::secondary_views_of(app)[0];
+        ASSERT_TRUE(test::wait_until([&] { return test::view_uri(popup) == hosted.url("/popup.html"); }));
+        EXPECT_EQ(
+            test::run_js(view, "window.popup.location = '" + foreign.url("/page.html?popup=own") + "'; return 1;"),
+            "1");
+        ASSERT_TRUE(opened(2));
+        EXPECT_EQ(recording.opened.back(), foreign.url("/page.html?popup=own"));
+        EXPECT_TRUE(test::wait_until([&] { return secondary_views_empty(app); }));
+        EXPECT_FALSE(fetched("/page.html"));
+        // "Open Link in New Window" on a foreign link goes like "Open Link": never a window of ours.
+        offered_for_link(view, foreign.url("/page.html?menu=1"));
+        EXPECT_EQ(test::run_js(view, "window.open('" + foreign.url("/page.html?menu=1") + "'); return 1;"), "1");
+        ASSERT_TRUE(opened(3));
+        test::settle(300);
+        EXPECT_TRUE(secondary_views_empty(app));
+        EXPECT_FALSE(fetched("/page.html"));
     });
 }
 
