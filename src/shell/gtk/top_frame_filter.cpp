@@ -36,6 +36,7 @@ std::string top_frame_rule_source(const std::vector<std::string>& own_origins) {
         // the "/" and a longer host or user information never matches.
         rules.push_back(let_through(origin + "/"));
         rules.push_back(let_through("blob:" + origin + "/"));
+        rules.push_back(let_through("filesystem:" + origin + "/"));
     }
     return rules.dump();
 }

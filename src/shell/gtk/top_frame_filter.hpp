@@ -19,7 +19,7 @@ struct ContentFilterUnref {
 using ContentFilterPtr = std::unique_ptr<WebKitUserContentFilter, ContentFilterUnref>;
 
 // The rule's source text: block top-frame documents, then let the given origins
-// ("scheme://host[:port]", normalised) and blob: addresses of them through.
+// ("scheme://host[:port]", normalised) and blob: and filesystem: addresses of them through.
 [[nodiscard]] std::string top_frame_rule_source(const std::vector<std::string>& own_origins);
 
 // Compiles the rule into `store_folder` and waits for it (a few milliseconds); nothing when the
