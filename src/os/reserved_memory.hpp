@@ -23,6 +23,10 @@ class ReservedMemory {
     // Makes the first `bytes` bytes readable and writable; never shrinks. Fails beyond the
     // capacity or when the system has no memory left.
     std::expected<void, std::error_code> commit(std::size_t bytes);
+    // Backs the committed bytes [begin, end) with memory now, so that a later write to them takes
+    // no page fault. Best effort: what it leaves out is backed on first write as usual. Nothing
+    // may write to that range meanwhile, since the fallback writes zeros to each page.
+    void populate(std::size_t begin, std::size_t end) noexcept;
 
     [[nodiscard]] unsigned char* data() const { return data_; }
     [[nodiscard]] std::size_t capacity() const { return capacity_; }
@@ -33,10 +37,14 @@ class ReservedMemory {
     // The platform's part of commit: the range [committed_, end) becomes usable.
     std::expected<void, std::error_code> commit_range(std::size_t end);
     void release() noexcept;
+    // Writes a zero into each page of the range, for systems without a call that backs it.
+    void touch(std::size_t begin, std::size_t end) noexcept;
 
     unsigned char* data_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t committed_ = 0;
+    // Cleared once the system refuses its call that backs a range; touching is used from then.
+    bool populate_advice_ = true;
 };
 
 }  // namespace vantil::os

@@ -50,6 +50,23 @@ std::expected<void, std::error_code> ReservedMemory::commit_range(std::size_t en
     return {};
 }
 
+void ReservedMemory::populate(std::size_t begin, std::size_t end) noexcept {
+    end = std::min(end, committed_);
+    if (begin >= end) return;
+#ifdef MADV_POPULATE_WRITE
+    // One call backs the whole range (whole huge pages where the system gives them) without a
+    // fault per page. Kernels before 5.14 refuse the advice.
+    if (populate_advice_) {
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t first = round_up(begin, page);
+        if (first >= end || ::madvise(data_ + first, round_up(end, page) - first, MADV_POPULATE_WRITE) == 0) return;
+        if (errno != EINVAL) return;
+        populate_advice_ = false;
+    }
+#endif
+    touch(begin, end);
+}
+
 void ReservedMemory::release() noexcept {
     if (data_ != nullptr) ::munmap(data_, capacity_);
     data_ = nullptr;

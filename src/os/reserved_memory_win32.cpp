@@ -38,6 +38,11 @@ std::expected<void, std::error_code> ReservedMemory::commit_range(std::size_t en
     return {};
 }
 
+void ReservedMemory::populate(std::size_t begin, std::size_t end) noexcept {
+    // Committed pages get their memory on first access; no call backs a range ahead of that.
+    touch(begin, std::min(end, committed_));
+}
+
 void ReservedMemory::release() noexcept {
     if (data_ != nullptr) ::VirtualFree(data_, 0, MEM_RELEASE);
     data_ = nullptr;

@@ -11,8 +11,6 @@ namespace {
 // Systems that limit address space get the largest size they allow.
 constexpr std::size_t kLargestReservation = kMaxPackageBytes;
 constexpr std::size_t kSmallestReservation = std::size_t{1} << 30;
-// Committing in large steps keeps system calls rare; uncommitted pages cost nothing.
-constexpr std::size_t kCommitStep = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -20,7 +18,7 @@ std::expected<PackageBuffer, std::string> PackageBuffer::create() {
     std::error_code last;
     for (std::size_t capacity = kLargestReservation; capacity >= kSmallestReservation; capacity /= 2) {
         auto memory = os::ReservedMemory::reserve(capacity);
-        if (memory) return PackageBuffer(std::move(*memory));
+        if (memory) return PackageBuffer(PackageMemory::start(std::move(*memory)));
         last = memory.error();
     }
     return std::unexpected("no address space for the package: " + last.message());
@@ -29,17 +27,18 @@ std::expected<PackageBuffer, std::string> PackageBuffer::create() {
 PackageBuffer::PackageBuffer(PackageBuffer&& other) noexcept
     : memory_(std::move(other.memory_)), state_(other.state_.exchange(0)) {}
 
+void PackageBuffer::expect(std::uint64_t total) {
+    memory_->expect(total);
+}
+
 std::expected<void, std::string> PackageBuffer::append(std::span<const unsigned char> bytes) {
     const std::size_t size = this->size();
-    if (bytes.size() > memory_.capacity() - size)
+    if (bytes.size() > memory_->capacity() - size)
         return std::unexpected(std::string("the package does not fit in memory"));
     const std::size_t end = size + bytes.size();
-    if (end > memory_.committed()) {
-        const std::size_t want = std::min(memory_.capacity(), (end + kCommitStep - 1) / kCommitStep * kCommitStep);
-        if (auto committed = memory_.commit(want); !committed && !memory_.commit(end))
-            return std::unexpected("out of memory for the package: " + committed.error().message());
-    }
-    if (!bytes.empty()) std::memcpy(memory_.data() + size, bytes.data(), bytes.size());
+    if (auto ready = memory_->ready_for(end); !ready)
+        return std::unexpected("out of memory for the package: " + ready.error().message());
+    if (!bytes.empty()) std::memcpy(memory_->data() + size, bytes.data(), bytes.size());
     state_.store(end, std::memory_order_release);
     state_.notify_all();
     return {};
@@ -48,6 +47,7 @@ std::expected<void, std::string> PackageBuffer::append(std::span<const unsigned 
 void PackageBuffer::close() {
     state_.fetch_or(kClosed, std::memory_order_release);
     state_.notify_all();
+    if (memory_) memory_->stop();
 }
 
 PackageBuffer::Published PackageBuffer::wait_beyond(std::size_t seen) const {

@@ -33,6 +33,7 @@ Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, cons
             if (!net::is_success(h.status)) return false;
             if (const auto length = net::find_header(h.headers, "Content-Length"))
                 total = net::parse_content_length(*length);
+            if (total) buffer->expect(*total);
             return true;
         },
         [&](std::span<const unsigned char> chunk) {
@@ -41,6 +42,7 @@ Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, cons
             if (!appended) append_error = std::move(appended.error());
             return appended.has_value();
         });
+    buffer->close();
     if (!append_error.empty()) return fail(ErrorKind::Http, append_error);
     if (!head) return fail(ErrorKind::Http, head.error());
     if (!net::is_success(head->status))

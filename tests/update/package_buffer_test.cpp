@@ -1,12 +1,17 @@
-// The download buffer grows in place while a digest thread follows it.
+// The download buffer grows in place while a digest thread follows it and its memory is made
+// ready ahead of the writer.
 #include "update/package_buffer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "os/reserved_memory.hpp"
 #include "update/package_digest.hpp"
+#include "update/package_memory.hpp"
 #include "update/signature/blake2b.hpp"
 
 namespace vantil::update {
@@ -55,6 +60,79 @@ TEST(PackageBuffer, DigestThreadFollowsAppendsOfAnySize) {
     const PackageBuffer moved(std::move(*buffer));
     ASSERT_EQ(moved.size(), expected.size());
     EXPECT_TRUE(std::equal(moved.bytes().begin(), moved.bytes().end(), expected.begin()));
+}
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+TEST(PackageMemory, MakesMemoryReadyAheadButNotPastTheAnnouncedLengthOrTheWindow) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> announced;
+        std::size_t written;
+        std::size_t most_ready;  // the bound on memory taken, whatever the thread's timing
+    };
+    // One MiB written and the window ahead of it, in whole steps of 2 MiB.
+    const std::size_t window = (kMiB + PackageMemory::kAhead + 2 * kMiB - 1) / (2 * kMiB) * (2 * kMiB);
+    const Case cases[] = {
+        {"nothing asked for", std::nullopt, 0, 0},
+        {"an empty body announced", 0, 0, 0},
+        {"the announced length", 5 * kMiB, 5 * kMiB, 6 * kMiB},
+        {"a body longer than announced", 5 * kMiB, 9 * kMiB, 10 * kMiB},
+        {"a long body announced, little sent", 100 * kMiB, kMiB, window},
+        {"no length announced", std::nullopt, kMiB, window},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reserved = os::ReservedMemory::reserve(128 * kMiB);
+        ASSERT_TRUE(reserved) << reserved.error().message();
+        const auto memory = PackageMemory::start(std::move(*reserved));
+        if (c.announced) memory->expect(*c.announced);
+        const auto bytes = pattern(c.written);
+        for (std::size_t at = 0; at < c.written; at += 300000) {
+            const std::size_t end = std::min(c.written, at + 300000);
+            ASSERT_TRUE(memory->ready_for(end));
+            std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                      memory->data() + at);
+        }
+        memory->stop();
+        EXPECT_GE(memory->ready(), c.written);
+        EXPECT_LE(memory->ready(), c.most_ready);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), memory->data()));
+    }
+}
+
+TEST(PackageMemory, TheAnnouncedLengthIsMadeReadyBeforeTheFirstWrite) {
+    auto reserved = os::ReservedMemory::reserve(64 * kMiB);
+    ASSERT_TRUE(reserved);
+    const auto memory = PackageMemory::start(std::move(*reserved));
+    memory->expect(8 * kMiB);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (memory->ready() < 8 * kMiB && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(memory->ready(), 8 * kMiB);
+    // Writing the whole reservation works; one byte more is refused.
+    EXPECT_FALSE(memory->ready_for(memory->capacity() + 1));
+    ASSERT_TRUE(memory->ready_for(memory->capacity()));
+    memory->data()[memory->capacity() - 1] = 0x5A;
+    EXPECT_EQ(memory->ready(), memory->capacity());
+}
+
+TEST(PackageBuffer, AnnouncedLengthsOfEveryKindKeepEveryByte) {
+    // The length the server announces is a hint only: shorter and longer bodies arrive whole.
+    const auto expected = pattern(7 * kMiB + 5);
+    for (const std::uint64_t announced : {std::uint64_t{0}, std::uint64_t{kMiB}, std::uint64_t{expected.size()},
+                                          std::uint64_t{expected.size() + 1}, std::uint64_t{4} << 30}) {
+        SCOPED_TRACE(announced);
+        auto buffer = PackageBuffer::create();
+        ASSERT_TRUE(buffer) << buffer.error();
+        PackageDigest digest(*buffer);
+        buffer->expect(announced);
+        for (std::size_t at = 0; at < expected.size(); at += 16384)
+            ASSERT_TRUE(
+                buffer->append(std::span(expected).subspan(at, std::min<std::size_t>(16384, expected.size() - at))));
+        EXPECT_EQ(digest.finish(), blake2b_512(expected));
+        EXPECT_TRUE(std::equal(buffer->bytes().begin(), buffer->bytes().end(), expected.begin(), expected.end()));
+    }
 }
 
 TEST(PackageBuffer, EmptyAndAbandonedDownloads) {
