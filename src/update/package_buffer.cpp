@@ -40,23 +40,24 @@ std::expected<void, std::string> PackageBuffer::append(std::span<const unsigned 
         return std::unexpected("out of memory for the package: " + ready.error().message());
     if (!bytes.empty()) std::memcpy(memory_->data() + size, bytes.data(), bytes.size());
     state_.store(end, std::memory_order_release);
-    state_.notify_all();
+    state_moved_.notify();
     return {};
 }
 
 void PackageBuffer::close() {
     state_.fetch_or(kClosed, std::memory_order_release);
-    state_.notify_all();
+    state_moved_.notify();
     if (memory_) memory_->stop();
 }
 
 PackageBuffer::Published PackageBuffer::wait_beyond(std::size_t seen) const {
-    for (;;) {
-        const std::uint64_t state = state_.load(std::memory_order_acquire);
-        const auto size = static_cast<std::size_t>(state & ~kClosed);
-        if (size > seen || (state & kClosed) != 0) return {size, (state & kClosed) != 0};
-        state_.wait(state, std::memory_order_acquire);
-    }
+    std::uint64_t state = state_.load(std::memory_order_acquire);
+    const auto moved = [&] {
+        state = state_.load(std::memory_order_acquire);
+        return static_cast<std::size_t>(state & ~kClosed) > seen || (state & kClosed) != 0;
+    };
+    if (!moved()) state_moved_.wait_until(moved);
+    return {static_cast<std::size_t>(state & ~kClosed), (state & kClosed) != 0};
 }
 
 }  // namespace vantil::update

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "update/package_memory.hpp"
+#include "update/wake_signal.hpp"
 
 namespace vantil::update {
 
@@ -55,6 +56,7 @@ class PackageBuffer {
     static constexpr std::uint64_t kClosed = std::uint64_t{1} << 63;
     std::unique_ptr<PackageMemory> memory_;  // stays in place while its thread runs
     std::atomic<std::uint64_t> state_{0};
+    mutable WakeSignal state_moved_;
 };
 
 }  // namespace vantil::update

@@ -36,15 +36,13 @@ PackageMemory::~PackageMemory() {
 
 void PackageMemory::expect(std::uint64_t total) {
     total_.store(total);
-    signal_.fetch_add(1);
-    signal_.notify_one();
+    work_.notify();
 }
 
 void PackageMemory::stop() {
     if (!thread_.joinable()) return;
     stopping_.store(true);
-    signal_.fetch_add(1);
-    signal_.notify_one();
+    work_.notify();
     thread_.join();
 }
 
@@ -68,23 +66,21 @@ std::expected<void, std::error_code> PackageMemory::ready_for(std::size_t end) {
     }
     if (end > wanted_.load(std::memory_order_relaxed)) {
         wanted_.store(end);
-        if (end >= wake_at_.load()) {
-            signal_.fetch_add(1);
-            signal_.notify_one();
-        }
+        if (end >= wake_at_.load()) work_.notify();
     }
-    for (std::uint64_t ready = ready_.load(std::memory_order_acquire); (ready & ~kFailed) < end;
-         ready = ready_.load(std::memory_order_acquire)) {
-        if ((ready & kFailed) != 0) return std::unexpected(error_);
-        ready_.wait(ready, std::memory_order_acquire);
-    }
+    std::uint64_t ready = ready_.load(std::memory_order_acquire);
+    if ((ready & ~kFailed) >= end) return {};
+    ready_moved_.wait_until([&] {
+        ready = ready_.load(std::memory_order_acquire);
+        return (ready & ~kFailed) >= end || (ready & kFailed) != 0;
+    });
+    if ((ready & ~kFailed) < end) return std::unexpected(error_);
     return {};
 }
 
 void PackageMemory::run() {
     std::size_t ready = 0;
     for (;;) {
-        const std::uint32_t signal = signal_.load();
         if (stopping_.load()) return;
         const std::size_t wanted = wanted_.load();
         const std::uint64_t total = total_.load();
@@ -94,13 +90,13 @@ void PackageMemory::run() {
             if (auto committed = memory_.commit(step); !committed) {
                 error_ = committed.error();
                 ready_.store(ready | kFailed, std::memory_order_release);
-                ready_.notify_all();
+                ready_moved_.notify();
                 return;
             }
             memory_.populate(ready, step);
             ready = step;
             ready_.store(ready, std::memory_order_release);
-            ready_.notify_all();
+            ready_moved_.notify();
             continue;
         }
         // Asleep until the writer's position moves the goal a step on: past the announced
@@ -108,8 +104,7 @@ void PackageMemory::run() {
         const bool at_limit = ready >= capacity_ || (total != kUnknown && round_up(total, kStep) <= ready);
         const std::size_t wake_at = at_limit ? ready + 1 : ready + kStep > kAhead ? ready + kStep - kAhead : 1;
         wake_at_.store(wake_at);
-        if (wanted_.load() >= wake_at || stopping_.load()) continue;
-        signal_.wait(signal);
+        work_.wait_until([&] { return stopping_.load() || wanted_.load() >= wake_at || total_.load() != total; });
     }
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "os/reserved_memory.hpp"
+#include "update/wake_signal.hpp"
 
 namespace vantil::update {
 
@@ -59,12 +60,13 @@ class PackageMemory {
     std::atomic<std::size_t> wanted_{0};          // the highest end the writer asked for
     std::atomic<std::uint64_t> total_{kUnknown};  // the announced length
     std::atomic<bool> stopping_{false};
-    // The thread sleeps on `signal_`; the writer bumps it only once `wanted_` reaches
-    // `wake_at_`, so that most writes cost no system call.
+    // The thread sleeps on `work_`; the writer wakes it only once `wanted_` reaches `wake_at_`,
+    // so that most writes cost no system call.
     std::atomic<std::size_t> wake_at_{1};
-    std::atomic<std::uint32_t> signal_{0};
+    WakeSignal work_;
     // Bytes ready for writing; kFailed once the thread could not commit more (`error_` says why).
     std::atomic<std::uint64_t> ready_{0};
+    WakeSignal ready_moved_;
     std::error_code error_;
     std::thread thread_;
 };
