@@ -4,8 +4,8 @@
 # by `vantil-update check --download` (feed request, download into memory, signature check), by
 # `curl -o /dev/null` and by `vantil-update verify` of the served file (the BLAKE2b pass alone,
 # no network), all trusting one throwaway CA. Prints the medians with their spread, the user and
-# system time, the minor page faults and the peak memory of each, and the ratio of the whole
-# check to the slower of its two peers. Run it pinned, as the figures in bench/README.md were:
+# system time, the minor page faults, the peak memory and the server's CPU time of each, and the
+# ratio of the whole check to the slower of its two peers. Run it pinned, as the figures in bench/README.md were:
 #   taskset -c 13,14 bench/download.sh 1G
 # ROUNDS (default 7) sets the number of rounds after one warm-up round.
 set -euo pipefail
@@ -92,10 +92,12 @@ tool_cmd=("$tool" check --endpoint "$base/latest.json" --current-version 2.6.0 -
 "${tool_cmd[@]}" >/dev/null || { echo "vantil-update check --download failed" >&2; "${tool_cmd[@]}"; exit 1; }
 
 echo "== ${size_mib} MiB package over loopback HTTPS (nginx $("$nginx" -v 2>&1 | sed 's|.*/||')), ${ROUNDS:-7} interleaved rounds"
-python3 - "$size_mib" "${ROUNDS:-7}" "$tool" "$base" "$work" <<'PY'
+python3 - "$size_mib" "${ROUNDS:-7}" "$tool" "$base" "$work" "$server_pid" <<'PY'
 import os, statistics, subprocess, sys, time
 
 size_mib, rounds, tool, base, work = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+server_pid = int(sys.argv[6])
+cpus = len(os.sched_getaffinity(0))
 ca = f"{work}/tls/ca.pem"
 check = [tool, "check", "--endpoint", f"{base}/latest.json", "--current-version", "2.6.0", "--download",
          "--pubkey-file", f"{work}/key.pub", "--cacert", ca, "--json"]
@@ -111,17 +113,24 @@ commands = {
                      "--pubkey-file", f"{work}/key.pub", "--cacert", ca, "--json"], 3),
 }
 
+def server_cpu():
+    # utime and stime of the server, in clock ticks (fields 14 and 15 of its stat line).
+    fields = open(f"/proc/{server_pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
 def run(name):
     argv, expected = commands[name]
+    server_before = server_cpu()
     started = time.perf_counter()
     child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - started
+    server = server_cpu() - server_before
     code = os.waitstatus_to_exitcode(status)
     if code != expected:
         sys.exit(f"{name} exited {code}, expected {expected}")
     return {"wall": wall, "user": usage.ru_utime, "sys": usage.ru_stime, "faults": usage.ru_minflt,
-            "peak_kib": usage.ru_maxrss}
+            "peak_kib": usage.ru_maxrss, "server": server}
 
 names = list(commands)
 samples = {name: [] for name in names}
@@ -139,11 +148,12 @@ def spread(name, key):
     values = sorted(s[key] for s in samples[name])
     return f"{values[0]:.3f}-{values[-1]:.3f}"
 
-print(f"{'':14} {'median s':>9} {'min-max s':>13} {'user s':>7} {'sys s':>6} {'faults':>7} {'peak MiB':>9}")
+print(f"{'':14} {'median s':>9} {'min-max s':>13} {'user s':>7} {'sys s':>6} {'faults':>7} {'peak MiB':>9} "
+      f"{'server s':>9}")
 for name in names:
     print(f"{name:14} {median(name, 'wall'):9.3f} {spread(name, 'wall'):>13} {median(name, 'user'):7.3f} "
           f"{median(name, 'sys'):6.3f} {median(name, 'faults'):7.0f} "
-          f"{max(s['peak_kib'] for s in samples[name]) / 1024:9.1f}")
+          f"{max(s['peak_kib'] for s in samples[name]) / 1024:9.1f} {median(name, 'server'):9.3f}")
 
 peer = max(median("curl", "wall"), median("verify", "wall"))
 per_round = sorted(c["wall"] / max(p["wall"], v["wall"])
@@ -154,6 +164,12 @@ print(f"check / verify alone (BLAKE2b pass) {median('check', 'wall') / median('v
 print(f"check / max(curl, verify)           {median('check', 'wall') / peer:.2f}x (goal <= 1.05x); "
       f"per round median {statistics.median(per_round):.2f}x, {per_round[0]:.2f}-{per_round[-1]:.2f}")
 print(f"download only / curl                {median('download only', 'wall') / median('curl', 'wall'):.2f}x")
+# What the CPUs had to do: no command can end before its work and the server's, spread over
+# every CPU it may use, is done.
+for name in ("check", "curl"):
+    work = statistics.median(s["user"] + s["sys"] + s["server"] for s in samples[name])
+    print(f"cpu    {name}: {work:.3f} s of client and server time on {cpus} CPUs, so no less than "
+          f"{work / cpus:.3f} s")
 peak = max(s["peak_kib"] for s in samples["check"]) / 1024
 own = max(s["peak_kib"] for s in samples["no download"]) / 1024
 print(f"peak memory {peak:.1f} MiB for a {size_mib} MiB package: {peak / size_mib:.3f}x (goal <= 1.02x); "
