@@ -28,8 +28,8 @@ class PackageBuffer {
     PackageBuffer& operator=(const PackageBuffer&) = delete;
     ~PackageBuffer() = default;
 
-    // Writer side. The length the server announced, if any: memory for it is made ready while
-    // the first bytes arrive. A body of another length is still taken whole.
+    // Writer side. The length the server announced, if any: no memory past it is made ready
+    // ahead of the bytes. A body of another length is still taken whole.
     void expect(std::uint64_t total);
     // Fails, leaving the buffer as it was, when memory runs out.
     std::expected<void, std::string> append(std::span<const unsigned char> bytes);

@@ -31,8 +31,8 @@ class PackageMemory {
     // Stops the thread; the memory is released.
     ~PackageMemory();
 
-    // The length the server announced: memory is made ready up to it at once, not beyond,
-    // unless the writer asks for more.
+    // The length the server announced: memory is made ready no further than it unless the
+    // writer asks for more, and never more than kAhead past what was asked for, whatever it says.
     void expect(std::uint64_t total);
     // Blocks until the first `end` bytes may be written. Fails when the system has no memory
     // left, or beyond the reservation.
