@@ -7,7 +7,8 @@
 # system time, the minor page faults, the peak memory and the server's CPU time of each, and the
 # ratio of the whole check to the slower of its two peers. Run it pinned, as the figures in bench/README.md were:
 #   taskset -c 13,14 bench/download.sh 1G
-# ROUNDS (default 7) sets the number of rounds after one warm-up round.
+# ROUNDS (default 7) sets the number of rounds after one warm-up round. BENCH_OTHER_BUILD=DIR
+# adds the whole check by another build's tool (DIR/tools/vantil-update) to every round.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 size_text=${1:-256M}
@@ -92,11 +93,13 @@ tool_cmd=("$tool" check --endpoint "$base/latest.json" --current-version 2.6.0 -
 "${tool_cmd[@]}" >/dev/null || { echo "vantil-update check --download failed" >&2; "${tool_cmd[@]}"; exit 1; }
 
 echo "== ${size_mib} MiB package over loopback HTTPS (nginx $("$nginx" -v 2>&1 | sed 's|.*/||')), ${ROUNDS:-7} interleaved rounds"
-python3 - "$size_mib" "${ROUNDS:-7}" "$tool" "$base" "$work" "$server_pid" <<'PY'
+other_tool=
+[[ -n "${BENCH_OTHER_BUILD:-}" ]] && other_tool=$(cd "$BENCH_OTHER_BUILD" && pwd)/tools/vantil-update
+python3 - "$size_mib" "${ROUNDS:-7}" "$tool" "$base" "$work" "$server_pid" "$other_tool" <<'PY'
 import os, statistics, subprocess, sys, time
 
 size_mib, rounds, tool, base, work = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
-server_pid = int(sys.argv[6])
+server_pid, other_tool = int(sys.argv[6]), sys.argv[7]
 cpus = len(os.sched_getaffinity(0))
 ca = f"{work}/tls/ca.pem"
 check = [tool, "check", "--endpoint", f"{base}/latest.json", "--current-version", "2.6.0", "--download",
@@ -112,6 +115,8 @@ commands = {
     "no download": ([tool, "check", "--endpoint", f"{base}/latest.json", "--current-version", "2.7.0",
                      "--pubkey-file", f"{work}/key.pub", "--cacert", ca, "--json"], 3),
 }
+if other_tool:
+    commands["other build"] = ([other_tool] + check[1:], 0)
 
 def server_cpu():
     # utime and stime of the server, in clock ticks (fields 14 and 15 of its stat line).
@@ -164,6 +169,8 @@ print(f"check / verify alone (BLAKE2b pass) {median('check', 'wall') / median('v
 print(f"check / max(curl, verify)           {median('check', 'wall') / peer:.2f}x (goal <= 1.05x); "
       f"per round median {statistics.median(per_round):.2f}x, {per_round[0]:.2f}-{per_round[-1]:.2f}")
 print(f"download only / curl                {median('download only', 'wall') / median('curl', 'wall'):.2f}x")
+if other_tool:
+    print(f"other build / max(curl, verify)     {median('other build', 'wall') / peer:.2f}x")
 # What the CPUs had to do: no command can end before its work and the server's, spread over
 # every CPU it may use, is done.
 for name in ("check", "curl"):
