@@ -2,6 +2,7 @@
 // The user's answers to the web view's permission prompts, per origin and kind, kept in one
 // JSON file of the per-user data folder so that each question is asked once.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -16,10 +17,15 @@ enum class PermissionKind { Notifications, Camera, Microphone, Location };
 
 [[nodiscard]] std::string_view permission_kind_name(PermissionKind kind);
 
+// A few hundred answers take a few kilobytes; a file past this size is no file of ours and is
+// not read (parsing tens of megabytes cost a second of start-up and half a gigabyte).
+inline constexpr std::size_t kMaxPermissionFileBytes = 256 * 1024;
+
 class PermissionStore {
   public:
     PermissionStore() = default;  // remembers nothing on disk
-    // Reads the file when it exists; a damaged file counts as no answers at all.
+    // Reads the file when it exists; a damaged file, or one larger than
+    // kMaxPermissionFileBytes, counts as no answers at all.
     explicit PermissionStore(std::filesystem::path file);
 
     // The remembered answer: true granted, false denied; nothing when never asked.

@@ -57,4 +57,29 @@ TEST_F(PermissionStoreTest, AnUnwritableFolderStillHoldsTheAnswerForThisRun) {
     EXPECT_EQ(store.answer("https://a.example", PermissionKind::Location), true);
 }
 
+TEST_F(PermissionStoreTest, AFileFarPastAnySaneSizeIsNotRead) {
+    // Well-formed answers, only too many of them: just under the limit they count, past it none do.
+    const auto write = [&](std::size_t bytes) {
+        std::filesystem::create_directories(file().parent_path());
+        std::ofstream out(file(), std::ios::binary | std::ios::trunc);
+        out << "{\"https://a.example\": {\"location\": true}";
+        std::size_t written = 40;
+        for (int i = 0; written + 64 < bytes; ++i) {
+            const std::string entry = ", \"https://host" + std::to_string(i) + ".example\": {\"camera\": true}";
+            out << entry;
+            written += entry.size();
+        }
+        out << "}";
+    };
+    write(vantil::shell::kMaxPermissionFileBytes - 100);
+    EXPECT_EQ(PermissionStore(file()).answer("https://a.example", PermissionKind::Location), true);
+    write(40 * 1024 * 1024);
+    PermissionStore big(file());
+    EXPECT_EQ(big.answer("https://a.example", PermissionKind::Location), std::nullopt);
+    EXPECT_TRUE(big.origins(PermissionKind::Camera).first.empty());
+    // The next answer replaces it with a file of sane size.
+    EXPECT_TRUE(big.remember("https://a.example", PermissionKind::Location, false));
+    EXPECT_LT(std::filesystem::file_size(file()), 1024u);
+}
+
 }  // namespace
