@@ -86,6 +86,11 @@ std::string failure_page_html(LoadFailure failure, std::string_view url, int sta
             detail = host + " answered with the error " + std::to_string(status) +
                      ". The studio tries again by itself; it may be busy or being updated.";
             break;
+        case LoadFailure::PageEnded:
+            title = "The page stopped";
+            detail = "The page from " + host +
+                     " ended unexpectedly (its process was stopped or crashed). The studio opens it again by itself.";
+            break;
     }
     const auto pause = retry_pause(attempt).count();
     return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escape_html(title) +

@@ -15,6 +15,7 @@ enum class LoadFailure {
     NoConnection,  // no answer: the server is down, the name does not resolve, the network is off
     Certificate,   // the server's certificate was refused
     ServerError,   // the server answered with a 5xx status
+    PageEnded,     // the web view's process for the page ended (killed, crashed, out of memory)
 };
 
 // The pause before automatic retry number `attempt` (1 for the first): 1 s, 2 s, 4 s, … 60 s.

@@ -26,6 +26,7 @@ TEST(FailurePage, SaysWhatFailedAndOffersRetryOnly) {
         {LoadFailure::NoConnection, "cannot reach studio.vantil-cloud.dev"},
         {LoadFailure::Certificate, "certificate is not valid"},
         {LoadFailure::ServerError, "answered with the error 503"},
+        {LoadFailure::PageEnded, "ended unexpectedly"},
     };
     for (const auto& c : cases) {
         const auto html = failure_page_html(c.failure, "https://studio.vantil-cloud.dev/app", 503, 3);

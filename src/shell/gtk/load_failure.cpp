@@ -38,10 +38,22 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
     return TRUE;
 }
 
+// The page's process ended: without this the window stays blank and says nothing. Our page
+// takes its place under the same address and loads it again by itself. Ending it through the
+// web view's own call is the studio's doing (closing a window that no longer answers).
+void on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto& entry = *static_cast<WindowEntry*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri || !*uri || !entry.host->link_rule().is_own(uri)) return;
+    show(entry, LoadFailure::PageEnded, uri, 0);
+}
+
 }  // namespace
 
 void show_failure_pages(WindowEntry& entry) {
     g_signal_connect(entry.view, "load-failed", G_CALLBACK(on_load_failed), &entry);
+    g_signal_connect(entry.view, "web-process-terminated", G_CALLBACK(on_process_ended), &entry);
 }
 
 gboolean check_main_response(WindowEntry& entry, WebKitURIRequest* request, WebKitURIResponse* response,

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <gdk/gdkkeysyms.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "shell/gtk/gtk_test_app.hpp"
 #include "shell/test_display.hpp"
@@ -74,6 +80,47 @@ TEST(FailedStart, AnOriginDownAtStartShowsOurPageAndRecoversByItself) {
         ASSERT_TRUE(test::wait_until([&] { return test::run_js(view, "return document.title;") == "\"hosted\""; }, 15));
         EXPECT_EQ(test::view_uri(view), hosted.url("/index.html"));
         EXPECT_TRUE(recording.opened.empty());
+    });
+}
+
+// The web view's page processes this test process started, by their ids.
+std::vector<pid_t> web_processes() {
+    std::vector<pid_t> found;
+    for (const auto& dir : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(dir.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        const auto open = line.find('(');
+        if (close == std::string::npos || open == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid() && line.substr(open + 1, close - open - 1).starts_with("WebKitWebProces"))
+            found.push_back(static_cast<pid_t>(std::stoi(dir.path().filename().string())));
+    }
+    return found;
+}
+
+TEST(FailedStart, APageWhoseProcessWasKilledShowsOurPageAndComesBackByItself) {
+    test::WebServer hosted;
+    hosted.put("index.html", "<!doctype html><title>hosted</title><p>the app");
+    hosted.start();
+    test::RecordingOptions recording;
+    test::run_app(test::manifest_for(hosted.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+        auto* view = shell::gtk::web_view_of(app, "main");
+        ASSERT_TRUE(test::wait_until([&] { return test::run_js(view, "return document.title;") == "\"hosted\""; }));
+        const auto loads = [&] { return count(hosted.requests(), "GET /index.html"); };
+        const auto before = loads();
+        const auto processes = web_processes();
+        ASSERT_FALSE(processes.empty());
+        for (const pid_t pid : processes) kill(pid, SIGKILL);
+        ASSERT_TRUE(test::wait_until([&] { return failure_kind(view) == "3"; })) << page_text(view);
+        EXPECT_NE(page_text(view).find("The page stopped"), std::string::npos) << page_text(view);
+        ASSERT_TRUE(test::wait_until([&] { return test::run_js(view, "return document.title;") == "\"hosted\""; }, 15));
+        EXPECT_GT(loads(), before);
+        EXPECT_EQ(test::view_uri(view), hosted.url("/index.html"));
     });
 }
 
