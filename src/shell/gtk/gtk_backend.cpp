@@ -350,6 +350,7 @@ class GtkBackend final : public Backend, public WindowHost {
 
     PermissionStore& permissions() override { return permissions_; }
     WebKitUserContentFilter* top_frame_filter() const override { return top_frame_filter_.get(); }
+    const std::string& script_world() const override { return world_; }
 
   private:
     static void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {

@@ -72,6 +72,8 @@ class WindowHost {
     // The content rule that stops foreign top-level loads before they are sent; null when the
     // web view could not compile it.
     [[nodiscard]] virtual WebKitUserContentFilter* top_frame_filter() const = 0;
+    // The script world of the studio's own scripts, which the page cannot reach.
+    [[nodiscard]] virtual const std::string& script_world() const = 0;
 };
 
 }  // namespace vantil::shell::gtk

@@ -350,4 +350,38 @@ TEST(Permissions, ANotificationRequestAsksOnceNamingTheOriginAndIsRemembered) {
               "granted");
 }
 
+TEST(Permissions, ARequestIsJudgedByTheFrameThatAsks) {
+    test::WebServer hosted;
+    test::WebServer framed;  // another origin
+    const std::string ask =
+        "new Promise((done) => navigator.geolocation.getCurrentPosition(() => done('position'),"
+        " (e) => done(e.code === 1 ? 'denied' : 'allowed'), {timeout: 3000}))";
+    hosted.put("index.html", "<!doctype html><title>hosted</title>");
+    hosted.put("framed.html",
+               "<!doctype html><title>framed</title><script>window.results = [];"
+               "addEventListener('message', (e) => window.results.push(e.data));</script>"
+               "<iframe allow=\"geolocation\" src=\"" +
+                   framed.url("/asker.html") + "\"></iframe>");
+    framed.put("asker.html", "<!doctype html><script>(" + ask + ").then((r) => parent.postMessage(r, '*'));</script>");
+    hosted.start();
+    framed.start();
+    // The hosted origin was allowed before; that answer is its own, never its frames'.
+    const auto folder = TestUserFolders::data() / "vantil-studio";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "permissions.json") << nlohmann::json{{hosted.origin(), {{"location", true}}}}.dump();
+    test::RecordingOptions recording;
+    test::run_app(test::manifest_for(hosted.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+        auto* view = shell::gtk::web_view_of(app, "main");
+        ASSERT_TRUE(test::wait_until([&] { return test::run_js(view, "return document.title;") == "\"hosted\""; }));
+        // The hosted page itself gets what it was allowed.
+        EXPECT_EQ(test::run_js(view, "return await " + ask + ";"), "\"allowed\"");
+        test::load(view, hosted.url("/framed.html"));
+        ASSERT_TRUE(test::wait_until([&] { return test::run_js(view, "return window.results.length;") == "1"; }));
+        EXPECT_EQ(test::run_js(view, "return window.results;"), R"(["denied"])");
+        EXPECT_EQ(find_prompt(), nullptr);
+        (void)app;
+    });
+    std::filesystem::remove(folder / "permissions.json");
+}
+
 }  // namespace
