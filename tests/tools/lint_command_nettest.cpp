@@ -159,6 +159,7 @@ TEST(LintCommand, FeedAnswersAndUsage) {
     const struct {
         std::string where;
         const char* kind;
+        const char* message = nullptr;  // when the message matters
     } errors[] = {
         {https_url("/status/404"), "Http"},
         {https_url("/body/" + vantil::test::b64url("<html></html>")), "Http"},
@@ -166,12 +167,18 @@ TEST(LintCommand, FeedAnswersAndUsage) {
         // A feed that never ends is cut at the program's limit.
         {https_url("/endless"), "Http"},
         {vantil::test::build("tool-tests/no-such-feed.json").string(), "Io"},
+        // Refused as the program refuses it, not as a body that is no JSON.
+        {https_url("/encoded"), "Http", "the feed reply is in the content encoding `gzip`, which was not asked for"},
     };
     for (const auto& e : errors) {
         SCOPED_TRACE(e.where);
         const auto run = lint(e.where, {"--json"});
         EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-        EXPECT_EQ(json_of(run)["kind"], e.kind);
+        const auto out = json_of(run);
+        EXPECT_EQ(out["kind"], e.kind);
+        if (e.message) {
+            EXPECT_EQ(out["message"], e.message);
+        }
     }
     const std::vector<std::vector<std::string>> usage = {
         {"lint", "x.json"},

@@ -14,12 +14,12 @@
 #include "commands.hpp"
 #include "file_io.hpp"
 #include "net/http_status.hpp"
-#include "net/https_client.hpp"
 #include "net/url.hpp"
 #include "output.hpp"
+#include "update/feed/feed_request.hpp"
 #include "update/feed/json_duplicates.hpp"
+#include "update/feed/offer_selection.hpp"
 #include "update/feed/release_document.hpp"
-#include "update/feed/update_feed_client.hpp"
 #include "update/package_downloader.hpp"
 #include "update/package_kind.hpp"
 #include "update/request_options.hpp"
@@ -27,7 +27,6 @@
 #include "update/signature/minisign_public_key.hpp"
 #include "update/signature/minisign_signature.hpp"
 #include "update/signature/signed_version.hpp"
-#include "update/transfer_limits.hpp"
 
 namespace vantil::tool {
 namespace {
@@ -52,24 +51,22 @@ struct Source {
     bool offers_nothing = false;  // the feed answered 204
 };
 
+// Asked as the program asks an endpoint, through the same request.
 std::expected<Source, std::string> fetch(const std::string& url, const update::RequestOptions& request) {
-    auto options = update::https_client_options(request);
-    options.body_limit = net::BodyLimit{update::kMaxFeedReplyBytes, "feed reply"};
-    auto client = net::HttpsClient::create(options);
-    if (!client) return std::unexpected(client.error());
-    std::string body;
-    const auto head = client->get(
-        url, update::request_headers(request, "application/json"), [](const net::ResponseHead&) { return true; },
-        [&](std::span<const unsigned char> chunk) {
-            body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
-            return true;
-        });
-    if (!head) return std::unexpected(head.error());
-    if (head->status == 204) return Source{{}, true};
-    if (!net::is_success(head->status))
-        return std::unexpected("the feed answered " + net::status_with_reason(head->status) +
-                               "; the program would try its next endpoint, or give up");
-    return Source{std::move(body), false};
+    update::FeedReply reply = update::request_feed(url, request);
+    switch (reply.outcome) {
+        case update::FeedReply::Outcome::NoUpdate:
+            return Source{{}, true};
+        case update::FeedReply::Outcome::Status:
+            return std::unexpected("the feed answered " + net::status_with_reason(*reply.status) +
+                                   "; the program would try its next endpoint, or give up");
+        case update::FeedReply::Outcome::Body:
+            return Source{std::move(reply.text), false};
+        case update::FeedReply::Outcome::RequestFailed:
+        case update::FeedReply::Outcome::CheckEnded:
+            break;
+    }
+    return std::unexpected(std::move(reply.text));
 }
 
 struct Report {
@@ -230,36 +227,24 @@ int run_lint(const Args& raw_args) {
     report.line("version: " + version + (manifest->pub_date ? ", published " + *manifest->pub_date : "") +
                 (manifest->notes ? "" : ", no notes"));
     if (current) {
-        const bool offered = manifest->version > *current;
+        const bool offered = update::default_version_rule(false)(*current, manifest->version);
         out["offered_to_current"] = offered;
         report.line(std::string(offered ? "offered" : "not offered") + " to a running " + current->text() +
                     (offered ? "" : " (not newer)"));
     }
 
-    // The entry a build of each package kind picks, by the feed client's key order.
+    // The entry a build of each package kind picks, by the feed client's own selection.
     out["picks"] = nlohmann::json::object();
     for (const auto& kind_name : kinds) {
-        std::vector<std::string> keys;
-        if (kind_name != "unknown") keys.push_back("windows-x86_64-" + kind_name);
-        keys.push_back("windows-x86_64");
-        std::optional<std::string> pick;
-        if (!manifest->platforms) {
-            pick = keys.front() + " (the single package)";
-        } else {
-            for (const auto& k : keys) {
-                if (manifest->platforms->contains(k)) {
-                    pick = k;
-                    break;
-                }
-            }
-        }
-        out["picks"][kind_name] = pick ? nlohmann::json(*pick) : nlohmann::json(nullptr);
+        const auto pick = update::pick_platform(*manifest, {.kind = update::package_kind_from_name(kind_name)});
         if (pick) {
-            report.line("a build of kind " + kind_name + " picks " + *pick);
+            const std::string picked = manifest->platforms ? pick->key : pick->key + " (the single package)";
+            out["picks"][kind_name] = picked;
+            report.line("a build of kind " + kind_name + " picks " + picked);
         } else {
+            out["picks"][kind_name] = nullptr;
             report.line("a build of kind " + kind_name + " picks nothing");
-            report.problem(out, "None of the fallback platforms `" + update::quoted_key_list(keys) +
-                                    "` were found in the response `platforms` object");
+            report.problem(out, pick.error().message);
         }
     }
 

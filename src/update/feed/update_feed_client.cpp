@@ -1,15 +1,12 @@
 #include "update/feed/update_feed_client.hpp"
 
-#include <cstdio>
+#include <span>
+#include <utility>
 
-#include "net/http_status.hpp"
-#include "net/https_client.hpp"
 #include "net/url.hpp"
 #include "os/excerpt.hpp"
 #include "os/executable_path.hpp"
-#include "update/feed/json_duplicates.hpp"
-#include "update/feed/release_document.hpp"
-#include "update/transfer_limits.hpp"
+#include "update/feed/feed_request.hpp"
 
 namespace vantil::update {
 namespace {
@@ -20,6 +17,17 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
         text.replace(pos, from.size(), to);
         pos += to.size();
     }
+}
+
+using Variable = std::pair<std::string_view, std::string_view>;  // name, value
+
+// "{{name}}" in an endpoint, in the URL parser's percent-encoded form first, then as typed.
+std::string fill_variables(std::string url, std::span<const Variable> variables) {
+    for (const auto& [open, close] : {Variable{"%7B%7B", "%7D%7D"}, Variable{"{{", "}}"}}) {
+        for (const auto& [name, value] : variables)
+            replace_all(url, std::string(open) + std::string(name) + std::string(close), value);
+    }
+    return url;
 }
 
 }  // namespace
@@ -61,24 +69,15 @@ std::string_view outcome_name(EndpointReport::Outcome outcome) {
     return "request-failed";
 }
 
-std::string quoted_key_list(const std::vector<std::string>& keys) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += nlohmann::json(keys[i]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    }
-    return out + "]";
-}
-
 Result<UpdateFeedClient> UpdateFeedClient::create(FeedClientOptions options) {
     const UpdateSettings& settings = options.settings;
     if (settings.endpoints.empty()) return fail(ErrorKind::NoEndpoints, "Updater does not have any endpoints set.");
     UpdateFeedClient client;
     client.endpoints_ = settings.endpoints;
     client.current_version_ = options.current_version;
-    client.target_registered_ = options.registration.target.has_value();
-    client.target_ = options.registration.target.value_or("windows");
-    client.arch_ = options.arch.value_or("x86_64");
+    client.build_.target_registered = options.registration.target.has_value();
+    if (options.registration.target) client.build_.target = *options.registration.target;
+    if (options.arch) client.build_.arch = *options.arch;
     client.forced_kind_ = options.package_kind;
     client.request_ = {
         .headers = options.registration.headers,
@@ -97,17 +96,8 @@ Result<UpdateFeedClient> UpdateFeedClient::create(FeedClientOptions options) {
     if (client.executable_dir_.empty())
         return fail(ErrorKind::ExtractPath, "Failed to determine updater package extract path.");
 
-    if (options.registration.version_rule) {
-        client.version_rule_ = std::move(options.registration.version_rule);
-    } else if (settings.allow_downgrades) {
-        client.version_rule_ = [](const SemanticVersion& current, const SemanticVersion& release) {
-            return release != current;
-        };
-    } else {
-        client.version_rule_ = [](const SemanticVersion& current, const SemanticVersion& release) {
-            return release > current;
-        };
-    }
+    client.version_rule_ = options.registration.version_rule ? std::move(options.registration.version_rule)
+                                                             : default_version_rule(settings.allow_downgrades);
     client.observer_ = std::move(options.observer);
     client.on_endpoint_ = std::move(options.on_endpoint);
     return client;
@@ -118,29 +108,35 @@ void UpdateFeedClient::tell(const std::string& line) const {
 }
 
 Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
-    const net::HeaderList headers = request_headers(request_, "application/json");
+    OfferQuery query{.build = build_, .current_version = current_version_, .version_rule = version_rule_};
+    query.build.kind = forced_kind_ ? *forced_kind_ : current_package_kind();
+    auto fetched = fetch_release(query.build);
+    if (!fetched) return std::unexpected(fetched.error());
+    if (!*fetched) return std::nullopt;
+    const UpdateManifest& release = (*fetched)->manifest;
 
-    const std::optional<PackageKind> kind = forced_kind_ ? *forced_kind_ : current_package_kind();
-    const std::string kind_name(package_kind_name(kind));
+    auto offer = select_offer(release, query);
+    if (!offer) return std::unexpected(offer.error());
+    if (!*offer) {
+        tell("release " + release.version.text() + " is not offered while " + current_version_.text() + " runs");
+        return std::nullopt;
+    }
+    tell("offering " + (*offer)->version + " from platform key " + (*offer)->platform_key);
+    (*offer)->release_document = std::move((*fetched)->document.value);
+    (*offer)->request = request_;
+    return offer;
+}
+
+Result<std::optional<UpdateFeedClient::FetchedRelease>> UpdateFeedClient::fetch_release(const BuildQuery& build) const {
     const std::string version_text = encode_version_for_url(current_version_.text());
-
-    net::ClientOptions client_options = https_client_options(request_);
-    client_options.body_limit = net::BodyLimit{kMaxFeedReplyBytes, "feed reply"};
-
+    const Variable variables[] = {{"current_version", version_text},
+                                  {"target", build.target},
+                                  {"arch", build.arch},
+                                  {"bundle_type", package_kind_name(build.kind)}};
     std::optional<UpdateError> last_error;
-    std::optional<UpdateManifest> release;
-    JsonWithRepeats document;
 
     for (const auto& endpoint : endpoints_) {
-        std::string url = endpoint;
-        replace_all(url, "%7B%7Bcurrent_version%7D%7D", version_text);
-        replace_all(url, "%7B%7Btarget%7D%7D", target_);
-        replace_all(url, "%7B%7Barch%7D%7D", arch_);
-        replace_all(url, "%7B%7Bbundle_type%7D%7D", kind_name);
-        replace_all(url, "{{current_version}}", version_text);
-        replace_all(url, "{{target}}", target_);
-        replace_all(url, "{{arch}}", arch_);
-        replace_all(url, "{{bundle_type}}", kind_name);
+        const std::string url = fill_variables(endpoint, variables);
         EndpointReport report;
         // Every way out of this endpoint tells what it answered, then returns or goes on.
         const auto told = [&](EndpointReport::Outcome outcome, std::string message) {
@@ -157,70 +153,34 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
         report.url = os::excerpt(net::redact_url(parsed_url->text));
 
         tell("asking " + report.url);
-        auto client = net::HttpsClient::create(client_options);
-        if (!client) {
-            told(EndpointReport::Outcome::CheckEnded, client.error());
-            return fail(ErrorKind::Http, client.error());
+        FeedReply reply = request_feed(parsed_url->text, request_, observer_);
+        report.status = reply.status;
+        report.proxy = reply.proxy;
+        switch (reply.outcome) {
+            case FeedReply::Outcome::RequestFailed:
+                told(EndpointReport::Outcome::RequestFailed, reply.text);
+                last_error = UpdateError::of(ErrorKind::Http, std::move(reply.text));
+                continue;
+            case FeedReply::Outcome::CheckEnded:
+                told(EndpointReport::Outcome::CheckEnded, reply.text);
+                return fail(ErrorKind::Http, std::move(reply.text));
+            case FeedReply::Outcome::Status:
+                told(EndpointReport::Outcome::Status, {});
+                continue;
+            case FeedReply::Outcome::NoUpdate:
+                told(EndpointReport::Outcome::NoUpdate, {});
+                return std::nullopt;
+            case FeedReply::Outcome::Body:
+                break;
         }
 
-        std::string body;
-        bool reading_body = false;
-        std::string unasked_encoding;
-        const auto head = client->get(
-            parsed_url->text, headers,
-            [&](const net::ResponseHead& h) {
-                report.status = h.status;
-                // Only a release reply needs its body.
-                reading_body = net::is_success(h.status) && h.status != 204;
-                // No encoding is asked for, so an encoded body would only fail as JSON at byte 1.
-                if (const auto encoding = net::find_header(h.headers, "Content-Encoding");
-                    reading_body && encoding && !net::header_name_equals(*encoding, "identity")) {
-                    unasked_encoding = os::excerpt(*encoding, 64);
-                    return false;
-                }
-                return reading_body;
-            },
-            [&](std::span<const unsigned char> chunk) {
-                body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
-                return true;
-            });
-        report.proxy = client->proxy_used();
-        tell("connection: " + net::describe(report.proxy));
-        if (!head) {
-            if (reading_body) {
-                told(EndpointReport::Outcome::CheckEnded, head.error());
-                return fail(ErrorKind::Http, head.error());
-            }
-            tell("request failed: " + head.error());
-            told(EndpointReport::Outcome::RequestFailed, head.error());
-            last_error = UpdateError::of(ErrorKind::Http, head.error());
-            continue;
-        }
-        tell("status " + std::to_string(head->status));
-        if (!unasked_encoding.empty()) {
-            const std::string message =
-                "the feed reply is in the content encoding `" + unasked_encoding + "`, which was not asked for";
+        auto document = parse_json_noting_repeats(reply.text);
+        if (!document) {
+            const std::string message = "error decoding response body: " + document.error();
             told(EndpointReport::Outcome::CheckEnded, message);
             return fail(ErrorKind::Http, message);
         }
-        if (head->status == 204) {
-            tell("no update offered (204)");
-            told(EndpointReport::Outcome::NoUpdate, {});
-            return std::nullopt;
-        }
-        if (!net::is_success(head->status)) {
-            told(EndpointReport::Outcome::Status, {});
-            continue;
-        }
-
-        auto parsed = parse_json_noting_repeats(body);
-        if (!parsed) {
-            const std::string message = "error decoding response body: " + parsed.error();
-            told(EndpointReport::Outcome::CheckEnded, message);
-            return fail(ErrorKind::Http, message);
-        }
-        document = std::move(*parsed);
-        auto manifest = read_release_document(document);
+        auto manifest = read_release_document(*document);
         if (!manifest) {
             tell("release document refused: " + manifest.error().message);
             told(EndpointReport::Outcome::DocumentRefused, manifest.error().message);
@@ -228,67 +188,11 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
             continue;
         }
         told(EndpointReport::Outcome::Release, manifest->version.text());
-        last_error.reset();
-        release = std::move(*manifest);
-        break;
+        return FetchedRelease{std::move(*manifest), std::move(*document)};
     }
 
     if (last_error) return std::unexpected(*last_error);
-    if (!release) return fail(ErrorKind::ReleaseNotFound, "Could not fetch a valid release JSON from the remote");
-
-    const std::string release_text = release->version.text();
-    if (!version_rule_(current_version_, release->version)) {
-        tell("release " + release_text + " is not offered while " + current_version_.text() + " runs");
-        return std::nullopt;
-    }
-
-    const PlatformEntry* entry = nullptr;
-    std::string platform_key;
-    if (target_registered_) {
-        platform_key = target_;
-        if (release->single) {
-            entry = &*release->single;
-        } else if (const auto it = release->platforms->find(target_); it != release->platforms->end()) {
-            entry = &it->second;
-        } else {
-            return fail(ErrorKind::PlatformNotFound,
-                        "the platform `" + target_ + "` was not found in the response `platforms` object");
-        }
-    } else {
-        std::vector<std::string> keys;
-        if (kind) keys.push_back(target_ + "-" + arch_ + "-" + kind_name);
-        keys.push_back(target_ + "-" + arch_);
-        if (release->single) {
-            entry = &*release->single;
-            platform_key = keys.front();
-        } else {
-            for (const auto& key : keys) {
-                if (const auto it = release->platforms->find(key); it != release->platforms->end()) {
-                    entry = &it->second;
-                    platform_key = key;
-                    break;
-                }
-            }
-            if (entry == nullptr)
-                return fail(ErrorKind::FallbackPlatformsNotFound,
-                            "None of the fallback platforms `" + quoted_key_list(keys) +
-                                "` were found in the response `platforms` object");
-        }
-    }
-    tell("offering " + release_text + " from platform key " + platform_key);
-
-    UpdateOffer offer;
-    offer.version = release_text;
-    offer.current_version = current_version_.text();
-    offer.notes = release->notes;
-    offer.pub_date = release->pub_date;
-    offer.target = target_;
-    offer.download_url = entry->url;
-    offer.signature = entry->signature;
-    offer.platform_key = platform_key;
-    offer.release_document = std::move(document.value);
-    offer.request = request_;
-    return offer;
+    return fail(ErrorKind::ReleaseNotFound, "Could not fetch a valid release JSON from the remote");
 }
 
 }  // namespace vantil::update

@@ -1,6 +1,6 @@
 #pragma once
 // Asks the update feed whether a newer build exists: one GET per endpoint, in order, until one
-// answers with a release document; then the version rule and the platform entry decide.
+// answers with a release document; then the offer selection decides (offer_selection.hpp).
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "net/https_client.hpp"
+#include "update/feed/json_duplicates.hpp"
+#include "update/feed/offer_selection.hpp"
+#include "update/feed/release_document.hpp"
 #include "update/package_kind.hpp"
 #include "update/request_options.hpp"
 #include "update/semantic_version.hpp"
@@ -73,14 +76,19 @@ class UpdateFeedClient {
     [[nodiscard]] const std::filesystem::path& executable_dir() const { return executable_dir_; }
 
   private:
+    struct FetchedRelease {
+        UpdateManifest manifest;
+        JsonWithRepeats document;
+    };
+
     UpdateFeedClient() = default;
     void tell(const std::string& line) const;
+    // The endpoints in order until one gives a release document; none when one answers 204.
+    [[nodiscard]] Result<std::optional<FetchedRelease>> fetch_release(const BuildQuery& build) const;
 
     std::vector<std::string> endpoints_;
     SemanticVersion current_version_;
-    std::string target_;
-    bool target_registered_ = false;
-    std::string arch_;
+    BuildQuery build_;  // its kind is read at each check, unless forced
     std::optional<std::optional<PackageKind>> forced_kind_;
     RequestOptions request_;
     VersionRule version_rule_;
@@ -92,8 +100,5 @@ class UpdateFeedClient {
 // The running version as it goes into a feed URL: control bytes, "+", DEL and every byte from
 // 0x80 up percent-encoded with upper-case digits.
 [[nodiscard]] std::string encode_version_for_url(std::string_view version_text);
-
-// "[\"windows-x86_64-nsis\", \"windows-x86_64\"]": each key as a JSON string, joined by ", ".
-[[nodiscard]] std::string quoted_key_list(const std::vector<std::string>& keys);
 
 }  // namespace vantil::update

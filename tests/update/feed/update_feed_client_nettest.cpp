@@ -407,12 +407,9 @@ TEST(UpdateFeedClient, CreateNeedsEndpointsAndFindsTheExecutableFolder) {
     EXPECT_FALSE(made->executable_dir().empty());
 }
 
-TEST(UpdateFeedClient, Helpers) {
+TEST(UpdateFeedClient, VersionInUrls) {
     EXPECT_EQ(encode_version_for_url("2.6.0-rc.1+b.2"), "2.6.0-rc.1%2Bb.2");
     EXPECT_EQ(encode_version_for_url(std::string("a\x01\x7f\x80\xff", 5)), "a%01%7F%80%FF");
-    EXPECT_EQ(quoted_key_list({"windows-x86_64-nsis", "windows-x86_64"}),
-              R"(["windows-x86_64-nsis", "windows-x86_64"])");
-    EXPECT_EQ(quoted_key_list({"a\"b\\c"}), R"(["a\"b\\c"])");
 }
 
 }  // namespace
