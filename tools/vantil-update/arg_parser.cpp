@@ -1,7 +1,5 @@
 #include "arg_parser.hpp"
 
-#include <cstdio>
-
 namespace vantil::tool {
 
 std::optional<std::string> ParsedArgs::value(const std::string& name) const {
@@ -55,11 +53,6 @@ std::expected<ParsedArgs, std::string> parse_args(const Args& args, const std::v
         }
     }
     return out;
-}
-
-int usage_error(const std::string& problem, const char* usage) {
-    std::fprintf(stderr, "vantil-update: %s\n%s", problem.c_str(), usage);
-    return 2;
 }
 
 }  // namespace vantil::tool

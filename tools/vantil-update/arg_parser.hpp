@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.hpp"
-
 namespace vantil::tool {
+
+using Args = std::vector<std::string>;  // the arguments after the command's name
 
 struct OptionSpec {
     std::string name;  // with the leading "--"
@@ -19,13 +19,13 @@ struct OptionSpec {
 };
 
 class ParsedArgs {
-public:
+  public:
     [[nodiscard]] bool flag(const std::string& name) const { return values_.contains(name); }
     [[nodiscard]] std::optional<std::string> value(const std::string& name) const;
     [[nodiscard]] std::vector<std::string> values(const std::string& name) const;
     [[nodiscard]] const std::vector<std::string>& positional() const { return positional_; }
 
-private:
+  private:
     friend std::expected<ParsedArgs, std::string> parse_args(const Args&, const std::vector<OptionSpec>&);
     std::map<std::string, std::vector<std::string>> values_;
     std::vector<std::string> positional_;
@@ -33,8 +33,5 @@ private:
 
 // A failure carries a one-line description of the misuse.
 std::expected<ParsedArgs, std::string> parse_args(const Args& args, const std::vector<OptionSpec>& specs);
-
-// Prints "vantil-update: PROBLEM" and the usage text to standard error; returns exit code 2.
-int usage_error(const std::string& problem, const char* usage);
 
 }  // namespace vantil::tool

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "commands.hpp"
+#include "arg_parser.hpp"
 
 namespace vantil::tool {
 

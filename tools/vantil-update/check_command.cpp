@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "arg_parser.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
 #include "net/url.hpp"
@@ -16,7 +15,6 @@
 #include "update/feed/update_feed_client.hpp"
 #include "update/package_downloader.hpp"
 #include "update/package_kind.hpp"
-#include "update/signature/base64.hpp"
 #include "update/update_settings_reader.hpp"
 
 namespace vantil::tool {
@@ -33,30 +31,6 @@ constexpr const char* kUsage =
     "Asks the feed as the program would (target \"windows\", architecture \"x86_64\", the package kind\n"
     "of this build unless --package-kind names another). Exit 0: an update is offered (and verified\n"
     "with --download), 3: no update, 1: an update error, 2: bad usage.\n";
-
-const std::vector<OptionSpec> kOptions = {
-    {"--endpoint", true, true},
-    {"--current-version", true, false},
-    {"--target", true, false},
-    {"--arch", true, false},
-    {"--package-kind", true, false},
-    {"--header", true, true},
-    {"--timeout", true, false},
-    {"--proxy", true, false},
-    {"--no-proxy", false, false},
-    {"--allow-downgrades", false, false},
-    {"--insecure-transport", false, false},
-    {"--accept-invalid-certs", false, false},
-    {"--accept-invalid-hostnames", false, false},
-    {"--cacert", true, false},
-    {"--download", false, false},
-    {"--pubkey", true, false},
-    {"--pubkey-file", true, false},
-    {"--require-signed-version", false, false},
-    {"--output", true, false},
-    {"--json", false, false},
-    {"--help", false, false},
-};
 
 std::string trim(std::string text) {
     const auto first = text.find_first_not_of(" \t");
@@ -147,47 +121,28 @@ nlohmann::json endpoint_json(const update::EndpointReport& report) {
             {"message", or_null(report.message)}};
 }
 
-}  // namespace
-
-int run_check(const Args& args) {
-    const auto parsed = parse_args(args, kOptions);
-    if (!parsed) return usage_error(parsed.error(), kUsage);
-    const ParsedArgs& a = *parsed;
-    if (a.flag("--help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (!a.positional().empty()) return usage_error("unexpected argument " + a.positional().front(), kUsage);
+CommandResult run(const ParsedArgs& a) {
+    if (!a.positional().empty()) return usage_problem("unexpected argument " + a.positional().front());
     const bool json = a.flag("--json");
     const auto endpoints = a.values("--endpoint");
-    if (endpoints.empty()) return usage_error("--endpoint is required", kUsage);
+    if (endpoints.empty()) return usage_problem("--endpoint is required");
     const auto current_text = a.value("--current-version");
-    if (!current_text) return usage_error("--current-version is required", kUsage);
+    if (!current_text) return usage_problem("--current-version is required");
     const auto current = update::SemanticVersion::parse(*current_text);
-    if (!current) return usage_error("--current-version: " + current.error(), kUsage);
-    if (a.flag("--proxy") && a.flag("--no-proxy"))
-        return usage_error("--proxy and --no-proxy exclude each other", kUsage);
+    if (!current) return usage_problem("--current-version: " + current.error());
+    if (a.flag("--proxy") && a.flag("--no-proxy")) return usage_problem("--proxy and --no-proxy exclude each other");
     const bool download = a.flag("--download");
-    if (a.flag("--pubkey") && a.flag("--pubkey-file"))
-        return usage_error("give --pubkey or --pubkey-file, not both", kUsage);
     if (download && !a.flag("--pubkey") && !a.flag("--pubkey-file"))
-        return usage_error("--download needs --pubkey or --pubkey-file", kUsage);
+        return usage_problem("--download needs --pubkey or --pubkey-file");
     if (!download && (a.flag("--output") || a.flag("--require-signed-version")))
-        return usage_error("--output and --require-signed-version need --download", kUsage);
-
-    std::string pubkey = a.value("--pubkey").value_or("");
-    if (const auto file = a.value("--pubkey-file")) {
-        const auto bytes = read_whole_file(*file);
-        if (!bytes) return usage_error("--pubkey-file: " + bytes.error(), kUsage);
-        pubkey = update::base64_encode(*bytes);
-    }
+        return usage_problem("--output and --require-signed-version need --download");
 
     update::FeedClientOptions options{.current_version = *current,
                                       .extra_trust_anchor = a.value("--cacert").value_or("")};
     for (const auto& header : a.values("--header")) {
         const auto colon = header.find(':');
         if (colon == std::string::npos || trim(header.substr(0, colon)).empty())
-            return usage_error("--header must look like \"Name: value\", got \"" + header + "\"", kUsage);
+            return usage_problem("--header must look like \"Name: value\", got \"" + header + "\"");
         options.registration.headers.push_back({trim(header.substr(0, colon)), trim(header.substr(colon + 1))});
     }
     options.registration.target = a.value("--target");
@@ -202,12 +157,14 @@ int run_check(const Args& args) {
             used = 0;
         }
         if (used != timeout->size() || !(seconds > 0) || seconds > 86400.0 * 365)
-            return usage_error("--timeout needs a positive number of seconds", kUsage);
+            return usage_problem("--timeout needs a positive number of seconds");
         // Rounded up: a time-out below a millisecond still ends the request.
         options.timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000.0)));
     }
     options.proxy = a.value("--proxy");
     options.no_proxy = a.flag("--no-proxy");
+    const auto pubkey = public_key_text(a);
+    if (!pubkey) return std::unexpected(pubkey.error());
     if (!json) options.observer = say;
     nlohmann::json endpoints_asked = nlohmann::json::array();
     options.on_endpoint = [&](const update::EndpointReport& report) {
@@ -217,7 +174,7 @@ int run_check(const Args& args) {
     // The settings go through the program's own reader and its rules.
     const nlohmann::json section = {
         {"endpoints", endpoints},
-        {"pubkey", pubkey},
+        {"pubkey", pubkey->value_or("")},
         {"dangerousInsecureTransportProtocol", a.flag("--insecure-transport")},
         {"dangerousAcceptInvalidCerts", a.flag("--accept-invalid-certs")},
         {"dangerousAcceptInvalidHostnames", a.flag("--accept-invalid-hostnames")},
@@ -225,7 +182,7 @@ int run_check(const Args& args) {
         {"allowDowngrades", a.flag("--allow-downgrades")},
     };
     const auto settings = update::read_update_settings(section);
-    if (!settings) return report_error(settings.error(), json);
+    if (!settings) return command_error(settings.error());
     options.settings = *settings;
 
     if (!json) {
@@ -233,15 +190,9 @@ int run_check(const Args& args) {
         say("package kind: " + std::string(update::package_kind_name(kind)));
     }
     const auto client = update::UpdateFeedClient::create(std::move(options));
-    if (!client) return report_error(client.error(), json);
+    if (!client) return command_error(client.error());
     const auto checked = client->check();
-    if (!checked) {
-        if (!json) return report_error(checked.error(), json);
-        nlohmann::json out = error_json(checked.error());
-        out["endpoints"] = endpoints_asked;
-        print_json(out);
-        return 1;
-    }
+    if (!checked) return command_error(checked.error(), {{"endpoints", endpoints_asked}});
     if (!*checked) {
         if (json) {
             print_json({{"ok", true}, {"update", false}, {"endpoints", endpoints_asked}});
@@ -268,10 +219,10 @@ int run_check(const Args& args) {
         offer, *settings,
         [&](std::size_t length, std::optional<std::uint64_t> total) { progress.chunk(length, total); },
         [&] { progress.finish(); });
-    if (!package) return report_error(package.error(), json);
+    if (!package) return command_error(package.error());
     if (const auto path = a.value("--output")) {
         if (const auto written = write_whole_file(*path, package->bytes()); !written)
-            return report_error(update::UpdateError::of(update::ErrorKind::Io, written.error()), json);
+            return command_error(update::ErrorKind::Io, written.error());
     }
     if (json) {
         out["verified"] = true;
@@ -281,6 +232,36 @@ int run_check(const Args& args) {
                     offer.version.c_str());
     }
     return 0;
+}
+
+}  // namespace
+
+Command check_command() {
+    return {.name = "check",
+            .summary = "ask an update feed (and optionally download and verify the offer)",
+            .usage = kUsage,
+            .options = {{"--endpoint", true, true},
+                        {"--current-version", true},
+                        {"--target", true},
+                        {"--arch", true},
+                        {"--package-kind", true},
+                        {"--header", true, true},
+                        {"--timeout", true},
+                        {"--proxy", true},
+                        {"--no-proxy"},
+                        {"--allow-downgrades"},
+                        {"--insecure-transport"},
+                        {"--accept-invalid-certs"},
+                        {"--accept-invalid-hostnames"},
+                        {"--cacert", true},
+                        {"--download"},
+                        {"--pubkey", true},
+                        {"--pubkey-file", true},
+                        {"--require-signed-version"},
+                        {"--output", true},
+                        {"--json"}},
+            .alternatives = {public_key_options(false)},
+            .run = run};
 }
 
 }  // namespace vantil::tool

@@ -1,20 +1,21 @@
 #pragma once
-// The tool's commands. Each takes the arguments after its name and returns the exit code:
-// 0 success, 1 an update error (lint: a problem found), 2 bad usage (check: 3 when there is no
-// update).
-#include <string>
-#include <vector>
+// The tool's commands, one file each (NAME_command.cpp), and their table in the order of the
+// tool's usage. Exit codes: 0 success, 1 an update error (lint: a problem found), 2 bad usage
+// (check: 3 when there is no update).
+#include <span>
+
+#include "command.hpp"
 
 namespace vantil::tool {
 
-using Args = std::vector<std::string>;
+Command verify_command();
+Command check_command();
+Command prepare_command();
+Command keygen_command();
+Command sign_command();
+Command release_command();
+Command lint_command();
 
-int run_verify(const Args& args);
-int run_check(const Args& args);
-int run_prepare(const Args& args);
-int run_keygen(const Args& args);
-int run_sign(const Args& args);
-int run_release(const Args& args);
-int run_lint(const Args& args);
+[[nodiscard]] std::span<const Command> command_table();
 
 }  // namespace vantil::tool

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include "arg_parser.hpp"
 #include "arguments.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
@@ -29,51 +28,35 @@ constexpr const char* kUsage =
     "  --json                print one JSON object instead of text\n"
     "Prints the key id and the Base64 text of the public key, the value of VANTIL_UPDATE_PUBKEY.\n";
 
-int fail(const std::string& message, bool json) {
-    return report_error(update::UpdateError::of(update::ErrorKind::Io, message), json);
-}
-
-}  // namespace
-
-int run_keygen(const Args& raw_args) {
-    const auto args = parse_args(raw_args, {{"--public-key", true},
-                                            {"--secret-key", true},
-                                            {"--unencrypted"},
-                                            {"--password-file", true},
-                                            {"--force"},
-                                            {"--json"},
-                                            {"--help"}});
-    if (!args) return usage_error(args.error(), kUsage);
-    if (args->flag("--help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (!args->positional().empty()) return usage_error("unexpected argument " + args->positional().front(), kUsage);
-    if (args->flag("--unencrypted") && args->flag("--password-file"))
-        return usage_error("--unencrypted and --password-file exclude each other", kUsage);
-    const bool json = args->flag("--json");
-    const bool force = args->flag("--force");
-    const std::string public_path = args->value("--public-key").value_or("minisign.pub");
-    const std::string secret_path = args->value("--secret-key").value_or("minisign.key");
+CommandResult run(const ParsedArgs& args) {
+    using update::ErrorKind;
+    if (!args.positional().empty()) return usage_problem("unexpected argument " + args.positional().front());
+    if (args.flag("--unencrypted") && args.flag("--password-file"))
+        return usage_problem("--unencrypted and --password-file exclude each other");
+    const bool json = args.flag("--json");
+    const bool force = args.flag("--force");
+    const std::string public_path = args.value("--public-key").value_or("minisign.pub");
+    const std::string secret_path = args.value("--secret-key").value_or("minisign.key");
     if (std::filesystem::absolute(argument_path(public_path)) == std::filesystem::absolute(argument_path(secret_path)))
-        return usage_error("the public and the secret key need two different files", kUsage);
+        return usage_problem("the public and the secret key need two different files");
     if (!force) {
         for (const auto& path : {public_path, secret_path}) {
             if (std::filesystem::exists(argument_path(path)))
-                return fail(path + " exists already; give --force to replace it", json);
+                return command_error(ErrorKind::Io, path + " exists already; give --force to replace it");
         }
     }
 
     std::optional<std::string> password;
-    if (!args->flag("--unencrypted")) {
-        auto entered = obtain_password(args->value("--password-file"), "Password for the new secret key: ");
-        if (!entered) return fail(entered.error(), json);
+    if (!args.flag("--unencrypted")) {
+        auto entered = obtain_password(args.value("--password-file"), "Password for the new secret key: ");
+        if (!entered) return command_error(ErrorKind::Io, entered.error());
         if (entered->empty())
-            return fail("the password is empty; give --unencrypted for a secret key without one", json);
-        if (!args->flag("--password-file") && stdin_is_terminal()) {
+            return command_error(ErrorKind::Io,
+                                 "the password is empty; give --unencrypted for a secret key without one");
+        if (!args.flag("--password-file") && stdin_is_terminal()) {
             const auto again = ask_password("The same password again: ");
-            if (!again) return fail(again.error(), json);
-            if (*again != *entered) return fail("the two passwords differ", json);
+            if (!again) return command_error(ErrorKind::Io, again.error());
+            if (*again != *entered) return command_error(ErrorKind::Io, "the two passwords differ");
         }
         password = std::move(*entered);
         if (!json) std::fputs("deriving the encryption key from the password...\n", stderr);
@@ -81,14 +64,16 @@ int run_keygen(const Args& raw_args) {
 
     const auto keys = MinisignKeyPair::generate();
     const std::string secret_text = secret_key_file_text(keys, password);
-    if (secret_text.empty()) return fail("cannot derive the encryption key from the password (out of memory?)", json);
+    if (secret_text.empty())
+        return command_error(ErrorKind::Io, "cannot derive the encryption key from the password (out of memory?)");
     const std::string public_text = public_key_file_text(keys);
     // The secret key first: a public key without its secret half would be worse than nothing.
     if (auto written = write_secret_file(argument_path(secret_path), secret_text, force); !written)
-        return fail(written.error(), json);
+        return command_error(ErrorKind::Io, written.error());
     const std::span<const unsigned char> public_bytes(reinterpret_cast<const unsigned char*>(public_text.data()),
                                                       public_text.size());
-    if (auto written = write_whole_file(public_path, public_bytes); !written) return fail(written.error(), json);
+    if (auto written = write_whole_file(public_path, public_bytes); !written)
+        return command_error(ErrorKind::Io, written.error());
 
     const std::string id = key_id_hex(keys.key_id);
     const std::string pubkey = update::base64_encode(public_bytes);
@@ -105,6 +90,22 @@ int run_keygen(const Args& raw_args) {
                     password ? "encrypted with the password" : "not encrypted", pubkey.c_str());
     }
     return 0;
+}
+
+}  // namespace
+
+Command keygen_command() {
+    return {.name = "keygen",
+            .summary = "make a signing key pair in minisign's formats",
+            .usage = kUsage,
+            .options = {{"--public-key", true},
+                        {"--secret-key", true},
+                        {"--unencrypted"},
+                        {"--password-file", true},
+                        {"--force"},
+                        {"--json"}},
+            .alternatives = {},
+            .run = run};
 }
 
 }  // namespace vantil::tool

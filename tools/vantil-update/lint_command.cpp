@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "arg_parser.hpp"
 #include "authenticode.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
@@ -23,7 +22,6 @@
 #include "update/package_downloader.hpp"
 #include "update/package_kind.hpp"
 #include "update/request_options.hpp"
-#include "update/signature/base64.hpp"
 #include "update/signature/minisign_public_key.hpp"
 #include "update/signature/minisign_signature.hpp"
 #include "update/signature/signed_version.hpp"
@@ -120,69 +118,43 @@ void report_authenticode(const Report& report, nlohmann::json& item, std::span<c
     }
 }
 
-}  // namespace
-
-int run_lint(const Args& raw_args) {
-    const auto args = parse_args(raw_args, {{"--pubkey", true},
-                                            {"--pubkey-file", true},
-                                            {"--download"},
-                                            {"--package-kind", true, true},
-                                            {"--current-version", true},
-                                            {"--cacert", true},
-                                            {"--timeout", true},
-                                            {"--json"},
-                                            {"--help"}});
-    if (!args) return usage_error(args.error(), kUsage);
-    if (args->flag("--help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (args->positional().size() != 1) return usage_error("give exactly one URL or FILE", kUsage);
-    if (args->flag("--pubkey") == args->flag("--pubkey-file"))
-        return usage_error("give one of --pubkey and --pubkey-file", kUsage);
-    std::vector<std::string> kinds = args->values("--package-kind");
+CommandResult run(const ParsedArgs& args) {
+    if (args.positional().size() != 1) return usage_problem("give exactly one URL or FILE");
+    std::vector<std::string> kinds = args.values("--package-kind");
     if (kinds.empty()) kinds = {"nsis", "msi"};
     for (const auto& kind : kinds) {
         if (kind != "unknown" && !update::package_kind_from_name(kind))
-            return usage_error("--package-kind: unknown package kind \"" + kind + "\"", kUsage);
+            return usage_problem("--package-kind: unknown package kind \"" + kind + "\"");
     }
     std::optional<update::SemanticVersion> current;
-    if (const auto text = args->value("--current-version")) {
+    if (const auto text = args.value("--current-version")) {
         auto parsed = update::SemanticVersion::parse(*text);
-        if (!parsed) return usage_error("--current-version: " + parsed.error(), kUsage);
+        if (!parsed) return usage_problem("--current-version: " + parsed.error());
         current = std::move(*parsed);
     }
     std::optional<std::chrono::milliseconds> timeout;
-    if (const auto text = args->value("--timeout")) {
+    if (const auto text = args.value("--timeout")) {
         char* end = nullptr;
         const double seconds = std::strtod(text->c_str(), &end);
         if (end != text->c_str() + text->size() || !(seconds > 0) || seconds > 86400.0)
-            return usage_error("--timeout needs a positive number of seconds", kUsage);
+            return usage_problem("--timeout needs a positive number of seconds");
         timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0 + 0.5));
     }
     Report report;
-    report.json = args->flag("--json");
-    const auto io_error = [&](const std::string& message) {
-        return report_error(update::UpdateError::of(update::ErrorKind::Io, message), report.json);
-    };
-
-    std::string pubkey = args->value("--pubkey").value_or("");
-    if (const auto file = args->value("--pubkey-file")) {
-        const auto bytes = read_whole_file(*file);
-        if (!bytes) return io_error(bytes.error());
-        pubkey = update::base64_encode(*bytes);
-    }
-    const auto key = update::MinisignPublicKey::decode(pubkey);
+    report.json = args.flag("--json");
+    const auto pubkey = public_key_text(args);
+    if (!pubkey) return std::unexpected(pubkey.error());
+    const auto key = update::MinisignPublicKey::decode(**pubkey);
     // Asked as the shipped program asks: its User-Agent, Accept and TLS checks.
     update::RequestOptions request;
     request.timeout = timeout;
-    request.extra_trust_anchor = args->value("--cacert").value_or("");
+    request.extra_trust_anchor = args.value("--cacert").value_or("");
     update::UpdateSettings settings;
-    settings.pubkey = pubkey;
-    if (!key) return report_error(key.error(), report.json);
+    settings.pubkey = **pubkey;
+    if (!key) return command_error(key.error());
 
     // A URL is asked as the program asks its endpoint; anything else is a file.
-    const std::string& where = args->positional().front();
+    const std::string& where = args.positional().front();
     const auto url = net::parse_absolute_url(where);
     const bool remote = url && (url->scheme == "https" || url->scheme == "http");
     auto& out = report.out;
@@ -201,10 +173,7 @@ int run_lint(const Args& raw_args) {
             source = std::unexpected(bytes.error());
         }
     }
-    if (!source)
-        return report_error(
-            update::UpdateError::of(remote ? update::ErrorKind::Http : update::ErrorKind::Io, source.error()),
-            report.json);
+    if (!source) return command_error(remote ? update::ErrorKind::Http : update::ErrorKind::Io, source.error());
     if (source->offers_nothing) {
         report.line("the feed answers 204: no release is offered to any build");
         out["ok"] = report.problems == 0;
@@ -214,11 +183,9 @@ int run_lint(const Args& raw_args) {
     }
 
     const auto parsed = update::parse_json_noting_repeats(source->text);
-    if (!parsed)
-        return report_error(update::UpdateError::of(update::ErrorKind::Http, "not JSON: " + parsed.error()),
-                            report.json);
+    if (!parsed) return command_error(update::ErrorKind::Http, "not JSON: " + parsed.error());
     const auto manifest = update::read_release_document(*parsed);
-    if (!manifest) return report_error(manifest.error(), report.json);
+    if (!manifest) return command_error(manifest.error());
     const std::string version = manifest->version.text();
     out["version"] = version;
     out["pub_date"] = manifest->pub_date ? nlohmann::json(*manifest->pub_date) : nlohmann::json(nullptr);
@@ -280,7 +247,7 @@ int run_lint(const Args& raw_args) {
                                "signed for version " + std::string(*signed_version) + ", the document says " + version);
             }
         }
-        if (args->flag("--download")) {
+        if (args.flag("--download")) {
             update::UpdateOffer offer;
             offer.version = version;
             offer.download_url = entry.url;
@@ -309,6 +276,24 @@ int run_lint(const Args& raw_args) {
         std::printf("%d problem%s found\n", report.problems, report.problems == 1 ? "" : "s");
     }
     return report.problems == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+Command lint_command() {
+    return {.name = "lint",
+            .summary = "read a feed or a release document as a shipped build would and check every entry",
+            .usage = kUsage,
+            .options = {{"--pubkey", true},
+                        {"--pubkey-file", true},
+                        {"--download"},
+                        {"--package-kind", true, true},
+                        {"--current-version", true},
+                        {"--cacert", true},
+                        {"--timeout", true},
+                        {"--json"}},
+            .alternatives = {public_key_options(true)},
+            .run = run};
 }
 
 }  // namespace vantil::tool

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "arg_parser.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
 #include "os/native_text.hpp"
@@ -28,12 +27,6 @@ constexpr const char* kUsage =
     "installer for real and ends this tool with 0. The prepared files stay for inspection.\n"
     "Exit 0: prepared (or started), 1: an update error, 2: bad usage.\n";
 
-const std::vector<OptionSpec> kOptions = {
-    {"--name", true, false},         {"--version", true, false},  {"--install-mode", true, false},
-    {"--installer-arg", true, true}, {"--start-arg", true, true}, {"--no-relaunch", false, false},
-    {"--launch", false, false},      {"--json", false, false},    {"--help", false, false},
-};
-
 std::optional<update::InstallMode> parse_mode(const std::string& text) {
     if (text == "passive") return update::InstallMode::Passive;
     if (text == "quiet") return update::InstallMode::Quiet;
@@ -45,48 +38,40 @@ std::string text(const std::filesystem::path& path) {
     return os::native_to_utf8(path.native());
 }
 
-}  // namespace
-
-int run_prepare(const Args& args) {
-    const auto parsed = parse_args(args, kOptions);
-    if (!parsed) return usage_error(parsed.error(), kUsage);
-    if (parsed->flag("--help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (parsed->positional().size() != 1) return usage_error("expected exactly one PACKAGE", kUsage);
-    const auto name = parsed->value("--name");
-    const auto version = parsed->value("--version");
-    if (!name || !version) return usage_error("--name and --version are required", kUsage);
+CommandResult run(const ParsedArgs& args) {
+    if (args.positional().size() != 1) return usage_problem("expected exactly one PACKAGE");
+    const auto name = args.value("--name");
+    const auto version = args.value("--version");
+    if (!name || !version) return usage_problem("--name and --version are required");
     // Either could otherwise put the update directory outside the temporary directory.
     if (const auto problem = update::update_directory_name_problem(*name, *version)) {
-        return usage_error("--name and --version: " + *problem, kUsage);
+        return usage_problem("--name and --version: " + *problem);
     }
     update::WindowsSettings windows;
-    if (const auto mode = parsed->value("--install-mode")) {
+    if (const auto mode = args.value("--install-mode")) {
         const auto chosen = parse_mode(*mode);
-        if (!chosen) return usage_error("--install-mode must be passive, quiet or basicUi", kUsage);
+        if (!chosen) return usage_problem("--install-mode must be passive, quiet or basicUi");
         windows.install_mode = *chosen;
     }
-    windows.installer_args = parsed->values("--installer-arg");
-    const bool json = parsed->flag("--json");
+    windows.installer_args = args.values("--installer-arg");
+    const bool json = args.flag("--json");
 
-    const auto package = read_whole_file(parsed->positional().front());
-    if (!package) return report_error(update::UpdateError::of(update::ErrorKind::Io, package.error()), json);
+    const auto package = read_whole_file(args.positional().front());
+    if (!package) return command_error(update::ErrorKind::Io, package.error());
 
     update::LaunchSettings launch_settings{
-        .app_name = *name, .windows = windows, .relaunch = !parsed->flag("--no-relaunch")};
+        .app_name = *name, .windows = windows, .relaunch = !args.flag("--no-relaunch")};
     // The program's own path comes first and is never passed on; a stand-in is enough here.
     launch_settings.start_args.push_back(os::utf8_to_native(*name + ".exe"));
-    for (const auto& arg : parsed->values("--start-arg")) launch_settings.start_args.push_back(os::utf8_to_native(arg));
+    for (const auto& arg : args.values("--start-arg")) launch_settings.start_args.push_back(os::utf8_to_native(arg));
 
     auto record = update::prepare_package(*package, launch_settings.app_name, *version);
-    if (!record) return report_error(record.error(), json);
+    if (!record) return command_error(record.error());
     const auto built = update::installer_command_for(launch_settings, *record);
-    if (!built) return report_error(built.error(), json);
+    if (!built) return command_error(built.error());
     const update::InstallerCommand& command = *built;
     const std::string kind = record->kind() == update::InstallerKind::Msi ? "msi" : "nsis";
-    const bool launch = parsed->flag("--launch");
+    const bool launch = args.flag("--launch");
 
     if (json) {
         // With --launch the only object printed is an error, if the start is refused.
@@ -110,7 +95,25 @@ int run_prepare(const Args& args) {
         return 0;
     }
     const auto launched = update::InstallerLauncher::launch(launch_settings, std::move(*record));
-    return report_error(launched.error(), json);
+    return command_error(launched.error());
+}
+
+}  // namespace
+
+Command prepare_command() {
+    return {.name = "prepare",
+            .summary = "prepare a package into an update directory and print the installer command line",
+            .usage = kUsage,
+            .options = {{"--name", true},
+                        {"--version", true},
+                        {"--install-mode", true},
+                        {"--installer-arg", true, true},
+                        {"--start-arg", true, true},
+                        {"--no-relaunch"},
+                        {"--launch"},
+                        {"--json"}},
+            .alternatives = {},
+            .run = run};
 }
 
 }  // namespace vantil::tool

@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "arg_parser.hpp"
 #include "arguments.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
@@ -52,10 +51,6 @@ const std::map<std::string, std::string> kKindOptions = {
     {"--zip", "windows-x86_64"},
 };
 
-int fail(update::ErrorKind kind, const std::string& message, bool json) {
-    return report_error(update::UpdateError::of(kind, message), json);
-}
-
 std::string now_rfc3339() {
     using namespace std::chrono;
     const auto now = floor<seconds>(system_clock::now());
@@ -92,73 +87,45 @@ struct Package {
     std::string file;
 };
 
-}  // namespace
-
-int run_release(const Args& raw_args) {
-    const auto args = parse_args(raw_args, {{"--version", true},
-                                            {"--base-url", true},
-                                            {"--nsis", true},
-                                            {"--msi", true},
-                                            {"--zip", true},
-                                            {"--platform", true, true},
-                                            {"--notes", true},
-                                            {"--notes-file", true},
-                                            {"--pubkey", true},
-                                            {"--pubkey-file", true},
-                                            {"--force"},
-                                            {"--json"},
-                                            {"--help"}});
-    if (!args) return usage_error(args.error(), kUsage);
-    if (args->flag("--help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (args->positional().size() != 1) return usage_error("give exactly one FEED file", kUsage);
-    const std::string feed_path = args->positional().front();
-    const auto version_text = args->value("--version");
-    if (!version_text) return usage_error("--version is required", kUsage);
+CommandResult run(const ParsedArgs& args) {
+    if (args.positional().size() != 1) return usage_problem("give exactly one FEED file");
+    const std::string feed_path = args.positional().front();
+    const auto version_text = args.value("--version");
+    if (!version_text) return usage_problem("--version is required");
     const auto version = update::SemanticVersion::parse(update::strip_leading_v(*version_text));
-    if (!version) return usage_error("--version: " + version.error(), kUsage);
-    if (args->flag("--notes") && args->flag("--notes-file"))
-        return usage_error("give --notes or --notes-file, not both", kUsage);
-    if (args->flag("--pubkey") && args->flag("--pubkey-file"))
-        return usage_error("give --pubkey or --pubkey-file, not both", kUsage);
+    if (!version) return usage_problem("--version: " + version.error());
 
     std::vector<Package> packages;
     for (const auto& [option, key] : kKindOptions) {
-        if (const auto file = args->value(option)) packages.push_back({key, *file});
+        if (const auto file = args.value(option)) packages.push_back({key, *file});
     }
-    for (const auto& spec : args->values("--platform")) {
+    for (const auto& spec : args.values("--platform")) {
         const auto eq = spec.find('=');
         if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size())
-            return usage_error("--platform needs KEY=FILE, got \"" + spec + "\"", kUsage);
+            return usage_problem("--platform needs KEY=FILE, got \"" + spec + "\"");
         packages.push_back({spec.substr(0, eq), spec.substr(eq + 1)});
     }
     for (std::size_t i = 0; i < packages.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (packages[i].key == packages[j].key)
-                return usage_error("the entry \"" + packages[i].key + "\" is given twice", kUsage);
+                return usage_problem("the entry \"" + packages[i].key + "\" is given twice");
         }
     }
-    if (packages.empty()) return usage_error("give at least one package (--nsis, --msi, --zip or --platform)", kUsage);
-    const auto base_text = args->value("--base-url");
-    if (!base_text) return usage_error("--base-url is required", kUsage);
+    if (packages.empty()) return usage_problem("give at least one package (--nsis, --msi, --zip or --platform)");
+    const auto base_text = args.value("--base-url");
+    if (!base_text) return usage_problem("--base-url is required");
     std::string base = *base_text;
     if (base.back() != '/') base += '/';
     const auto base_url = net::parse_absolute_url(base);
-    if (!base_url) return usage_error("--base-url: " + base_url.error(), kUsage);
-    const bool json = args->flag("--json");
+    if (!base_url) return usage_problem("--base-url: " + base_url.error());
+    const bool json = args.flag("--json");
     const auto say = [&](const std::string& line) {
         if (!json) std::fprintf(stderr, "vantil-update: %s\n", line.c_str());
     };
     if (base_url->scheme != "https") say("warning: the packages' URLs do not use https");
 
-    std::optional<std::string> pubkey = args->value("--pubkey");
-    if (const auto file = args->value("--pubkey-file")) {
-        const auto bytes = read_whole_file(*file);
-        if (!bytes) return fail(update::ErrorKind::Io, bytes.error(), json);
-        pubkey = update::base64_encode(*bytes);
-    }
+    const auto pubkey = public_key_text(args);
+    if (!pubkey) return std::unexpected(pubkey.error());
 
     // The existing document, read by the program's own reader: what is there must stay readable.
     nlohmann::ordered_json document = nlohmann::ordered_json::object();
@@ -166,21 +133,20 @@ int run_release(const Args& raw_args) {
     nlohmann::json previous_value;
     if (std::filesystem::exists(argument_path(feed_path))) {
         const auto bytes = read_whole_file(feed_path);
-        if (!bytes) return fail(update::ErrorKind::Io, bytes.error(), json);
+        if (!bytes) return command_error(update::ErrorKind::Io, bytes.error());
         const auto parsed = update::parse_json_noting_repeats(std::string(bytes->begin(), bytes->end()));
         if (!parsed)
-            return fail(update::ErrorKind::ReleaseDocument, feed_path + " is not JSON: " + parsed.error(), json);
+            return command_error(update::ErrorKind::ReleaseDocument, feed_path + " is not JSON: " + parsed.error());
         const auto manifest = update::read_release_document(*parsed);
         if (!manifest)
-            return fail(update::ErrorKind::ReleaseDocument,
-                        feed_path + " is not a release document: " + manifest.error().text(), json);
+            return command_error(update::ErrorKind::ReleaseDocument,
+                                 feed_path + " is not a release document: " + manifest.error().text());
         previous = manifest->version;
         previous_value = parsed->value;
-        if (!(*version > *previous) && !args->flag("--force"))
-            return fail(update::ErrorKind::ReleaseDocument,
-                        "version " + version->text() + " is not newer than " + previous->text() + " in " + feed_path +
-                            "; give --force to write it anyway",
-                        json);
+        if (!(*version > *previous) && !args.flag("--force"))
+            return command_error(update::ErrorKind::ReleaseDocument,
+                                 "version " + version->text() + " is not newer than " + previous->text() + " in " +
+                                     feed_path + "; give --force to write it anyway");
     }
     const bool same_release = previous && *previous == *version;
 
@@ -193,42 +159,41 @@ int run_release(const Args& raw_args) {
         const std::string signature_path = package.file + ".minisig";
         const auto signature_bytes = read_whole_file(signature_path);
         if (!signature_bytes)
-            return fail(update::ErrorKind::Io, signature_bytes.error() + " (sign the package first)", json);
+            return command_error(update::ErrorKind::Io, signature_bytes.error() + " (sign the package first)");
         const std::string signature = update::base64_encode(*signature_bytes);
         const auto parsed_signature = update::MinisignSignature::decode(signature);
-        if (!parsed_signature) return report_error(parsed_signature.error(), json);
+        if (!parsed_signature) return command_error(parsed_signature.error());
         const auto signed_version = update::signed_version_field(parsed_signature->trusted_comment);
         if (!signed_version)
-            return fail(update::ErrorKind::SignedVersionMissing,
-                        signature_path + " names no version; sign it with vantil-update sign", json);
+            return command_error(update::ErrorKind::SignedVersionMissing,
+                                 signature_path + " names no version; sign it with vantil-update sign");
         if (!update::versions_match(*signed_version, version->text()))
-            return fail(
-                update::ErrorKind::SignedVersionMismatch,
-                signature_path + " was signed for version " + std::string(*signed_version) + ", not " + version->text(),
-                json);
-        if (pubkey) {
+            return command_error(update::ErrorKind::SignedVersionMismatch, signature_path + " was signed for version " +
+                                                                               std::string(*signed_version) + ", not " +
+                                                                               version->text());
+        if (*pubkey) {
             const auto bytes = map_whole_file(package.file);
-            if (!bytes) return fail(update::ErrorKind::Io, bytes.error(), json);
+            if (!bytes) return command_error(update::ErrorKind::Io, bytes.error());
             if (const auto verified =
-                    update::PackageVerifier::verify(bytes->bytes(), signature, *pubkey, version->text(), true);
+                    update::PackageVerifier::verify(bytes->bytes(), signature, **pubkey, version->text(), true);
                 !verified)
-                return report_error(verified.error(), json);
+                return command_error(verified.error());
         } else if (!std::filesystem::exists(argument_path(package.file))) {
-            return fail(update::ErrorKind::Io, "no such package: " + package.file, json);
+            return command_error(update::ErrorKind::Io, "no such package: " + package.file);
         }
         const auto url = net::parse_absolute_url(base + url_encode_name(utf8_file_name(package.file)));
-        if (!url) return fail(update::ErrorKind::InvalidUrl, url.error(), json);
+        if (!url) return command_error(update::ErrorKind::InvalidUrl, url.error());
         entries[package.key] = {{"url", url->text}, {"signature", signature}};
         say(package.key + ": " + url->text);
     }
 
     // Keys of the existing document that this tool does not manage are kept.
     document["version"] = version->text();
-    if (const auto notes = args->value("--notes")) {
+    if (const auto notes = args.value("--notes")) {
         document["notes"] = *notes;
-    } else if (const auto file = args->value("--notes-file")) {
+    } else if (const auto file = args.value("--notes-file")) {
         const auto bytes = read_whole_file(*file);
-        if (!bytes) return fail(update::ErrorKind::Io, bytes.error(), json);
+        if (!bytes) return command_error(update::ErrorKind::Io, bytes.error());
         // The file's last line ending (or blank lines after the text) is no part of the notes.
         std::string text(bytes->begin(), bytes->end());
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -250,19 +215,18 @@ int run_release(const Args& raw_args) {
     // Read back by the program's reader before it replaces anything.
     const std::string text = document.dump(2) + "\n";
     const auto reread = update::parse_json_noting_repeats(text);
-    if (!reread) return fail(update::ErrorKind::ReleaseDocument, reread.error(), json);
-    if (const auto manifest = update::read_release_document(*reread); !manifest)
-        return report_error(manifest.error(), json);
+    if (!reread) return command_error(update::ErrorKind::ReleaseDocument, reread.error());
+    if (const auto manifest = update::read_release_document(*reread); !manifest) return command_error(manifest.error());
     const std::string temporary = feed_path + ".part";
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     if (auto written = write_whole_file(temporary, bytes); !written)
-        return fail(update::ErrorKind::Io, written.error(), json);
+        return command_error(update::ErrorKind::Io, written.error());
     std::error_code ec;
     std::filesystem::rename(argument_path(temporary), argument_path(feed_path), ec);
     if (ec) {
         const std::string why = ec.message();
         std::filesystem::remove(argument_path(temporary), ec);
-        return fail(update::ErrorKind::Io, "cannot replace " + feed_path + ": " + why, json);
+        return command_error(update::ErrorKind::Io, "cannot replace " + feed_path + ": " + why);
     }
 
     nlohmann::json keys = nlohmann::json::array();
@@ -279,6 +243,28 @@ int run_release(const Args& raw_args) {
                     previous ? (" (was " + previous->text() + ")").c_str() : "", entries.size());
     }
     return 0;
+}
+
+}  // namespace
+
+Command release_command() {
+    return {.name = "release",
+            .summary = "write or update a feed's release document (latest.json)",
+            .usage = kUsage,
+            .options = {{"--version", true},
+                        {"--base-url", true},
+                        {"--nsis", true},
+                        {"--msi", true},
+                        {"--zip", true},
+                        {"--platform", true, true},
+                        {"--notes", true},
+                        {"--notes-file", true},
+                        {"--pubkey", true},
+                        {"--pubkey-file", true},
+                        {"--force"},
+                        {"--json"}},
+            .alternatives = {{"--notes", "--notes-file"}, public_key_options(false)},
+            .run = run};
 }
 
 }  // namespace vantil::tool

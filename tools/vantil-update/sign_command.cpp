@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "arg_parser.hpp"
 #include "arguments.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
@@ -36,63 +35,46 @@ constexpr const char* kUsage =
     "The trusted comment holds \"timestamp:\", \"file:\" and \"version:\" fields, separated by TABs.\n"
     "Prints the Base64 text of the signature, the value of the feed's \"signature\".\n";
 
-int fail(const std::string& message, bool json) {
-    return report_error(update::UpdateError::of(update::ErrorKind::Io, message), json);
-}
-
 std::span<const unsigned char> bytes_of(const std::string& text) {
     return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
 
-}  // namespace
-
-int run_sign(const Args& raw_args) {
-    const auto args = parse_args(raw_args, {{"--secret-key", true},
-                                            {"--version", true},
-                                            {"--password-file", true},
-                                            {"--output", true},
-                                            {"--comment", true},
-                                            {"--json"},
-                                            {"--help"}});
-    if (!args) return usage_error(args.error(), kUsage);
-    if (args->flag("--help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (args->positional().size() != 1) return usage_error("give exactly one PACKAGE", kUsage);
-    const auto key_path = args->value("--secret-key");
-    if (!key_path) return usage_error("--secret-key is required", kUsage);
-    const auto version_text = args->value("--version");
-    if (!version_text) return usage_error("--version is required", kUsage);
+CommandResult run(const ParsedArgs& args) {
+    using update::ErrorKind;
+    if (args.positional().size() != 1) return usage_problem("give exactly one PACKAGE");
+    const auto key_path = args.value("--secret-key");
+    if (!key_path) return usage_problem("--secret-key is required");
+    const auto version_text = args.value("--version");
+    if (!version_text) return usage_problem("--version is required");
     const auto version = update::SemanticVersion::parse(update::strip_leading_v(*version_text));
-    if (!version) return usage_error("--version: " + version.error(), kUsage);
-    const std::string comment = args->value("--comment").value_or("signature from vantil-update secret key");
-    if (comment.find_first_of("\r\n") != std::string::npos) return usage_error("--comment must be one line", kUsage);
-    const bool json = args->flag("--json");
-    const std::string package_path = args->positional().front();
-    const std::string output = args->value("--output").value_or(package_path + ".minisig");
+    if (!version) return usage_problem("--version: " + version.error());
+    const std::string comment = args.value("--comment").value_or("signature from vantil-update secret key");
+    if (comment.find_first_of("\r\n") != std::string::npos) return usage_problem("--comment must be one line");
+    const bool json = args.flag("--json");
+    const std::string package_path = args.positional().front();
+    const std::string output = args.value("--output").value_or(package_path + ".minisig");
 
     // The file name goes into a TAB-separated signed comment: a TAB or line break in it could
     // forge a field (a "version:" ahead of the real one) or break the signature file.
     const std::string file_name = utf8_file_name(package_path);
     if (file_name.find_first_of("\t\r\n") != std::string::npos)
-        return fail("the package's file name holds a TAB or a line break; rename it first", json);
+        return command_error(ErrorKind::Io, "the package's file name holds a TAB or a line break; rename it first");
 
     const auto key_bytes = read_whole_file(*key_path);
-    if (!key_bytes) return fail(key_bytes.error(), json);
+    if (!key_bytes) return command_error(ErrorKind::Io, key_bytes.error());
     const auto key_file = SecretKeyFile::parse(std::string(key_bytes->begin(), key_bytes->end()));
-    if (!key_file) return fail(*key_path + ": " + key_file.error(), json);
+    if (!key_file) return command_error(ErrorKind::Io, *key_path + ": " + key_file.error());
     std::optional<std::string> password;
     if (key_file->encrypted()) {
-        auto entered = obtain_password(args->value("--password-file"), "Password for " + *key_path + ": ");
-        if (!entered) return fail(entered.error(), json);
+        auto entered = obtain_password(args.value("--password-file"), "Password for " + *key_path + ": ");
+        if (!entered) return command_error(ErrorKind::Io, entered.error());
         password = std::move(*entered);
     }
     const auto keys = key_file->open(password);
-    if (!keys) return fail(*key_path + ": " + keys.error(), json);
+    if (!keys) return command_error(ErrorKind::Io, *key_path + ": " + keys.error());
 
     const auto package = map_whole_file(package_path);
-    if (!package) return fail(package.error(), json);
+    if (!package) return command_error(ErrorKind::Io, package.error());
     const auto digest = update::blake2b_512(package->bytes());
 
     const auto now =
@@ -108,8 +90,9 @@ int run_sign(const Args& raw_args) {
     if (const auto checked = update::PackageVerifier::verify(package->bytes(), signature_text, pubkey_text,
                                                              version->text(), true, digest);
         !checked)
-        return report_error(checked.error(), json);
-    if (auto written = write_whole_file(output, bytes_of(signature_file)); !written) return fail(written.error(), json);
+        return command_error(checked.error());
+    if (auto written = write_whole_file(output, bytes_of(signature_file)); !written)
+        return command_error(ErrorKind::Io, written.error());
 
     if (json) {
         print_json({{"ok", true},
@@ -123,6 +106,22 @@ int run_sign(const Args& raw_args) {
                     output.c_str(), key_id_hex(keys->key_id).c_str(), trusted.c_str(), signature_text.c_str());
     }
     return 0;
+}
+
+}  // namespace
+
+Command sign_command() {
+    return {.name = "sign",
+            .summary = "sign a package for a release version (pre-hashed, version in the trusted comment)",
+            .usage = kUsage,
+            .options = {{"--secret-key", true},
+                        {"--version", true},
+                        {"--password-file", true},
+                        {"--output", true},
+                        {"--comment", true},
+                        {"--json"}},
+            .alternatives = {},
+            .run = run};
 }
 
 }  // namespace vantil::tool
