@@ -14,6 +14,7 @@ namespace {
 
 using vantil::test::b64url;
 using vantil::test::https_url;
+using vantil::test::json_of;
 using vantil::test::ToolRun;
 
 std::string feed(const std::string& version = "2.7.0", const std::string& key = "windows-x86_64") {
@@ -33,13 +34,7 @@ ToolRun check(std::vector<std::string> args, bool with_ca = true) {
         args.push_back("--cacert");
         args.push_back(vantil::test::test_ca());
     }
-    return vantil::test::run_program(vantil::test::tool(), args);
-}
-
-nlohmann::json json_of(const ToolRun& run) {
-    const auto parsed = nlohmann::json::parse(run.out, nullptr, false);
-    EXPECT_FALSE(parsed.is_discarded()) << run.out << run.err;
-    return parsed;
+    return vantil::test::run_tool(args);
 }
 
 TEST(CheckCommand, OfferAsJson) {

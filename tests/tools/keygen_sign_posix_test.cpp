@@ -16,17 +16,15 @@
 #include "update/signature/base64.hpp"
 
 namespace fs = std::filesystem;
+using vantil::test::json_of;
 using vantil::test::run_program;
+using vantil::test::run_tool;
 using vantil::test::ToolRun;
 
 namespace {
 
 void write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-ToolRun tool(std::vector<std::string> args) {
-    return run_program(vantil::test::tool(), args);
 }
 
 // minisign with standard input from a file (its password prompt reads it).
@@ -40,12 +38,6 @@ ToolRun minisign(const std::vector<std::string>& args, const fs::path& input = "
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = vantil::test::read_text(out);
     return run;
-}
-
-nlohmann::json json_of(const ToolRun& run) {
-    auto parsed = nlohmann::json::parse(run.out, nullptr, false);
-    EXPECT_FALSE(parsed.is_discarded()) << run.out << run.err;
-    return parsed;
 }
 
 std::string package(const fs::path& dir) {
@@ -64,8 +56,8 @@ void expect_accepted(const fs::path& dir, const std::string& pkg, const std::str
     EXPECT_NE(checked.out.find("Trusted comment: timestamp:"), std::string::npos) << checked.out;
     EXPECT_NE(checked.out.find("\tfile:Vantil Studio-2.7.0-setup.exe\tversion:2.7.0\n"), std::string::npos)
         << checked.out;
-    const auto verified = tool({"verify", "--pubkey-file", pub, "--signature-file", sig, "--version", "2.7.0",
-                                "--require-signed-version", pkg});
+    const auto verified = run_tool({"verify", "--pubkey-file", pub, "--signature-file", sig, "--version", "2.7.0",
+                                    "--require-signed-version", pkg});
     EXPECT_EQ(verified.exit_code, 0) << verified.err;
 }
 
@@ -86,7 +78,7 @@ TEST(KeygenSign, MinisignUsesTheToolsKeysAndAcceptsItsSignatures) {
         } else {
             args.push_back("--unencrypted");
         }
-        const auto made = tool(args);
+        const auto made = run_tool(args);
         ASSERT_EQ(made.exit_code, 0) << made.err;
         const auto out = json_of(made);
         EXPECT_EQ(out["encrypted"], encrypted);
@@ -109,7 +101,7 @@ TEST(KeygenSign, MinisignUsesTheToolsKeysAndAcceptsItsSignatures) {
         // The tool signs with its own key; minisign checks the result.
         std::vector<std::string> sign = {"sign", "--secret-key", sec, "--version", "v2.7.0", pkg};
         if (encrypted) sign.insert(sign.end(), {"--password-file", (dir / "password").string()});
-        const auto signed_run = tool(sign);
+        const auto signed_run = run_tool(sign);
         ASSERT_EQ(signed_run.exit_code, 0) << signed_run.err;
         expect_accepted(dir, pkg, pub, pkg + ".minisig");
     }
@@ -126,7 +118,7 @@ TEST(KeygenSign, SignsWithMinisignsKeys) {
     const auto clear_pub = (dir / "clear.pub").string();
     const auto clear_sec = (dir / "clear.key").string();
     ASSERT_EQ(minisign({"-G", "-W", "-p", clear_pub, "-s", clear_sec}, dir / "empty").exit_code, 0);
-    const auto clear = tool(
+    const auto clear = run_tool(
         {"sign", "--secret-key", clear_sec, "--version", "2.7.0", "--output", (dir / "clear.minisig").string(), pkg});
     ASSERT_EQ(clear.exit_code, 0) << clear.err;
     EXPECT_NE(clear.out.find("signature text (the feed's \"signature\"): "), std::string::npos) << clear.out;
@@ -136,13 +128,13 @@ TEST(KeygenSign, SignsWithMinisignsKeys) {
     const auto sec = (dir / "locked.key").string();
     ASSERT_EQ(minisign({"-G", "-p", pub, "-s", sec}, dir / "password-twice").exit_code, 0);
     const auto sig = (dir / "locked.minisig").string();
-    const auto wrong = tool({"sign", "--secret-key", sec, "--version", "2.7.0", "--password-file",
-                             (dir / "wrong").string(), "--output", sig, "--json", pkg});
+    const auto wrong = run_tool({"sign", "--secret-key", sec, "--version", "2.7.0", "--password-file",
+                                 (dir / "wrong").string(), "--output", sig, "--json", pkg});
     EXPECT_EQ(wrong.exit_code, 1);
     EXPECT_EQ(json_of(wrong)["message"], sec + ": wrong password for this secret key");
     EXPECT_FALSE(fs::exists(sig));
-    const auto right = tool({"sign", "--secret-key", sec, "--version", "2.7.0", "--password-file",
-                             (dir / "password").string(), "--output", sig, "--json", pkg});
+    const auto right = run_tool({"sign", "--secret-key", sec, "--version", "2.7.0", "--password-file",
+                                 (dir / "password").string(), "--output", sig, "--json", pkg});
     ASSERT_EQ(right.exit_code, 0) << right.err;
     const auto out = json_of(right);
     EXPECT_EQ(out["signature"], vantil::update::base64_encode(vantil::test::read_file(sig)));
@@ -154,12 +146,12 @@ TEST(KeygenSign, RefusesNamesThatWouldForgeAField) {
     const vantil::test::ScratchDir scratch("forged-name");
     const auto& dir = scratch.path();
     const auto sec = (dir / "key.sec").string();
-    ASSERT_EQ(
-        tool({"keygen", "--unencrypted", "--public-key", (dir / "key.pub").string(), "--secret-key", sec}).exit_code,
-        0);
+    ASSERT_EQ(run_tool({"keygen", "--unencrypted", "--public-key", (dir / "key.pub").string(), "--secret-key", sec})
+                  .exit_code,
+              0);
     const auto forged = dir / "setup.exe\tversion:9.9.9";
     write(forged, "MZ");
-    const auto run = tool({"sign", "--secret-key", sec, "--version", "2.7.0", forged.string()});
+    const auto run = run_tool({"sign", "--secret-key", sec, "--version", "2.7.0", forged.string()});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find("TAB"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(forged.string() + ".minisig"));

@@ -15,6 +15,7 @@
 namespace {
 
 using vantil::test::https_url;
+using vantil::test::json_of;
 using vantil::test::ToolRun;
 
 std::string fixture_base64(const std::string& name) {
@@ -38,13 +39,7 @@ ToolRun lint(const std::string& where, std::vector<std::string> extra = {}) {
                                      "--pubkey-file", vantil::test::fixture("feed/key.pub").string(),
                                      "--cacert",      vantil::test::test_ca()};
     args.insert(args.end(), extra.begin(), extra.end());
-    return vantil::test::run_program(vantil::test::tool(), args);
-}
-
-nlohmann::json json_of(const ToolRun& run) {
-    auto parsed = nlohmann::json::parse(run.out, nullptr, false);
-    EXPECT_FALSE(parsed.is_discarded()) << run.out << run.err;
-    return parsed;
+    return vantil::test::run_tool(args);
 }
 
 }  // namespace
@@ -187,7 +182,7 @@ TEST(LintCommand, FeedAnswersAndUsage) {
         {"lint", "x.json", "--pubkey", "abc", "--current-version", "2"},
     };
     for (const auto& args : usage) {
-        const auto run = vantil::test::run_program(vantil::test::tool(), args);
+        const auto run = vantil::test::run_tool(args);
         EXPECT_EQ(run.exit_code, 2) << run.err;
         EXPECT_NE(run.err.find("usage: vantil-update lint"), std::string::npos) << run.err;
     }

@@ -12,9 +12,8 @@
 namespace {
 
 vantil::test::ToolRun prepare(const std::string& name, const std::string& version) {
-    return vantil::test::run_program(
-        vantil::test::tool(), {"prepare", vantil::test::fixture("installers/zip/setup-exe.zip").string(), "--name",
-                               name, "--version", version});
+    return vantil::test::run_tool({"prepare", vantil::test::fixture("installers/zip/setup-exe.zip").string(), "--name",
+                                   name, "--version", version});
 }
 
 TEST(PrepareNames, SeparatorsDrivesStreamsAndDevicesAreRefused) {

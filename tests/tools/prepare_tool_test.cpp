@@ -9,9 +9,9 @@
 #include <string>
 
 #include "os/native_text.hpp"
-#include "support/program_run.hpp"
 #include "support/scoped_temp_root.hpp"
 #include "support/test_paths.hpp"
+#include "support/tool_run.hpp"
 
 namespace {
 
@@ -19,10 +19,9 @@ namespace fs = std::filesystem;
 using vantil::os::native_to_utf8;
 using vantil::os::utf8_to_native;
 
-vantil::test::ProgramRun run_prepare(const std::vector<std::string>& args) {
-    vantil::os::NativeArgs native = {utf8_to_native("prepare")};
-    for (const auto& a : args) native.push_back(utf8_to_native(a));
-    return vantil::test::run_native(vantil::test::tool(), native);
+vantil::test::ToolRun run_prepare(std::vector<std::string> args) {
+    args.insert(args.begin(), "prepare");
+    return vantil::test::run_tool(args);
 }
 
 std::string fixture(const char* name) {

@@ -19,22 +19,14 @@
 #include "update/signature/package_verifier.hpp"
 
 namespace fs = std::filesystem;
+using vantil::test::json_of;
+using vantil::test::run_tool;
 using vantil::test::ToolRun;
 
 namespace {
 
 void write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-ToolRun tool(const std::vector<std::string>& args) {
-    return vantil::test::run_program(vantil::test::tool(), args);
-}
-
-nlohmann::json json_of(const ToolRun& run) {
-    auto parsed = nlohmann::json::parse(run.out, nullptr, false);
-    EXPECT_FALSE(parsed.is_discarded()) << run.out << run.err;
-    return parsed;
 }
 
 // A key pair and packages signed for a version, made by the tool itself.
@@ -46,13 +38,13 @@ struct Release {
     explicit Release(const std::string& name) : scratch(name), dir(scratch.path()) {
         pub = (dir / "key.pub").string();
         sec = (dir / "key.sec").string();
-        const auto made = tool({"keygen", "--unencrypted", "--public-key", pub, "--secret-key", sec});
+        const auto made = run_tool({"keygen", "--unencrypted", "--public-key", pub, "--secret-key", sec});
         EXPECT_EQ(made.exit_code, 0) << made.err;
     }
     std::string package(const std::string& name, const std::string& version, const std::string& content) const {
         const auto path = (dir / name).string();
         write(path, content);
-        const auto run = tool({"sign", "--secret-key", sec, "--version", version, path});
+        const auto run = run_tool({"sign", "--secret-key", sec, "--version", version, path});
         EXPECT_EQ(run.exit_code, 0) << run.err;
         return path;
     }
@@ -69,8 +61,8 @@ TEST(ReleaseCommand, WritesADocumentTheProgramReadsAndVerifies) {
     const auto zip = r.package("vantil-studio-2.7.0.zip", "2.7.0", "PK zip bytes");
     const auto before = std::chrono::system_clock::now() - std::chrono::seconds(2);
     const auto run =
-        tool({"release", r.feed(), "--version", "v2.7.0", "--base-url", "https://dl.example.test/studio", "--nsis",
-              nsis, "--msi", msi, "--zip", zip, "--pubkey-file", r.pub, "--notes", "Fixes", "--json"});
+        run_tool({"release", r.feed(), "--version", "v2.7.0", "--base-url", "https://dl.example.test/studio", "--nsis",
+                  nsis, "--msi", msi, "--zip", zip, "--pubkey-file", r.pub, "--notes", "Fixes", "--json"});
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_EQ(json_of(run)["previous_version"], nullptr);
 
@@ -114,7 +106,7 @@ TEST(ReleaseCommand, UpdatesOnlyForANewerVersionUnlessForced) {
         args.insert(args.begin(), {"release", r.feed()});
         args.insert(args.end(), base.begin(), base.end());
         args.push_back("--json");
-        return tool(args);
+        return run_tool(args);
     };
     ASSERT_EQ(release({"--version", "2.7.0", "--nsis", nsis, "--notes", "First"}).exit_code, 0);
     const auto first = vantil::test::read_text(r.feed());
@@ -191,7 +183,7 @@ TEST(ReleaseCommand, RefusesWhatTheProgramWouldRefuse) {
         std::vector<std::string> args = {"release",         c.feed,  "--version", "2.7.0", "--base-url",
                                          "https://x.test/", "--json"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const auto run = tool(args);
+        const auto run = run_tool(args);
         EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
         const auto out = json_of(run);
         EXPECT_EQ(out["kind"], c.kind) << out.dump();
@@ -212,7 +204,7 @@ TEST(ReleaseCommand, RefusesWhatTheProgramWouldRefuse) {
         {"release", "--version", "2.7.0", "--base-url", "https://x.test/", "--nsis", good},
     };
     for (const auto& args : usage) {
-        const auto run = tool(args);
+        const auto run = run_tool(args);
         EXPECT_EQ(run.exit_code, 2) << run.err;
         EXPECT_NE(run.err.find("usage: vantil-update release"), std::string::npos) << run.err;
     }
@@ -223,22 +215,22 @@ TEST(KeygenCommand, RefusesToOverwriteAndBadUsage) {
     const auto& dir = scratch.path();
     const auto pub = (dir / "key.pub").string();
     const auto sec = (dir / "key.sec").string();
-    ASSERT_EQ(tool({"keygen", "--unencrypted", "--public-key", pub, "--secret-key", sec}).exit_code, 0);
+    ASSERT_EQ(run_tool({"keygen", "--unencrypted", "--public-key", pub, "--secret-key", sec}).exit_code, 0);
     const auto kept_pub = vantil::test::read_text(pub);
     const auto kept_sec = vantil::test::read_text(sec);
-    const auto again = tool({"keygen", "--unencrypted", "--public-key", pub, "--secret-key", sec});
+    const auto again = run_tool({"keygen", "--unencrypted", "--public-key", pub, "--secret-key", sec});
     EXPECT_EQ(again.exit_code, 1);
     EXPECT_NE(again.err.find("--force"), std::string::npos) << again.err;
     EXPECT_EQ(vantil::test::read_text(pub), kept_pub);
     EXPECT_EQ(vantil::test::read_text(sec), kept_sec);
-    const auto forced = tool({"keygen", "--unencrypted", "--public-key", pub, "--secret-key", sec, "--force"});
+    const auto forced = run_tool({"keygen", "--unencrypted", "--public-key", pub, "--secret-key", sec, "--force"});
     EXPECT_EQ(forced.exit_code, 0) << forced.err;
     EXPECT_NE(vantil::test::read_text(sec), kept_sec);
 
     const auto empty_password = (dir / "empty").string();
     write(empty_password, "\n");
-    const auto empty = tool({"keygen", "--public-key", (dir / "b.pub").string(), "--secret-key",
-                             (dir / "b.sec").string(), "--password-file", empty_password});
+    const auto empty = run_tool({"keygen", "--public-key", (dir / "b.pub").string(), "--secret-key",
+                                 (dir / "b.sec").string(), "--password-file", empty_password});
     EXPECT_EQ(empty.exit_code, 1);
     EXPECT_FALSE(fs::exists(dir / "b.sec"));
 
@@ -251,12 +243,12 @@ TEST(KeygenCommand, RefusesToOverwriteAndBadUsage) {
         {"sign", "--version", "2.7.0", pub},
     };
     for (const auto& args : usage) {
-        const auto run = tool(args);
+        const auto run = run_tool(args);
         EXPECT_EQ(run.exit_code, 2) << run.err;
         EXPECT_NE(run.err.find("usage: vantil-update " + args.front()), std::string::npos) << run.err;
     }
     // A public key is no secret key.
-    const auto wrong = tool({"sign", "--secret-key", pub, "--version", "2.7.0", pub});
+    const auto wrong = run_tool({"sign", "--secret-key", pub, "--version", "2.7.0", pub});
     EXPECT_EQ(wrong.exit_code, 1);
     EXPECT_NE(wrong.err.find("not a minisign secret key file"), std::string::npos) << wrong.err;
 }

@@ -17,9 +17,7 @@ namespace {
 
 constexpr const char* kDevice = "it names a device, not a file";
 
-vantil::test::ToolRun run_tool(std::vector<std::string> args) {
-    return vantil::test::run_program(vantil::test::tool(), args);
-}
+using vantil::test::run_tool;
 
 TEST(ToolInputs, DeviceNamesAndFoldersAreRefused) {
     vantil::test::ScopedTempRoot temp;

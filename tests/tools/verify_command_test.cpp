@@ -21,9 +21,9 @@ namespace {
 
 using vantil::test::ToolRun;
 
-vantil::test::ToolRun run_tool(std::vector<std::string> args) {
+ToolRun verify(std::vector<std::string> args) {
     args.insert(args.begin(), "verify");
-    return vantil::test::run_program(vantil::test::tool(), args);
+    return vantil::test::run_tool(args);
 }
 
 std::string path(const std::string& name) {
@@ -55,12 +55,12 @@ TEST(VerifyCommand, VerifiesWithTextsOrMinisignFiles) {
           "--require-signed-version", path("empty.bin")}},
     };
     for (const auto& c : cases) {
-        const ToolRun run = run_tool(c.args);
+        const ToolRun run = verify(c.args);
         EXPECT_EQ(run.exit_code, 0) << c.label << ": " << run.err;
         EXPECT_EQ(run.out, "verified\n") << c.label;
     }
-    const ToolRun json = run_tool({"--json", "--pubkey-file", path("key-a.pub"), "--signature-file",
-                                   path("prehashed.minisig"), path("package.bin")});
+    const ToolRun json = verify({"--json", "--pubkey-file", path("key-a.pub"), "--signature-file",
+                                 path("prehashed.minisig"), path("package.bin")});
     EXPECT_EQ(json.exit_code, 0) << json.err;
     EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json({{"ok", true}}));
 }
@@ -128,14 +128,14 @@ TEST(VerifyCommand, ReportsEachRefusal) {
          {{"ok", false}, {"kind", "Base64"}, {"reason", nullptr}, {"message", "Invalid last symbol 66, offset 2."}}},
     };
     for (const auto& c : cases) {
-        const ToolRun plain = run_tool(c.args);
+        const ToolRun plain = verify(c.args);
         EXPECT_EQ(plain.exit_code, 1) << c.label;
         EXPECT_EQ(plain.out, "") << c.label;
         EXPECT_EQ(plain.err, c.line) << c.label;
 
         auto json_args = c.args;
         json_args.insert(json_args.begin(), "--json");
-        const ToolRun json = run_tool(json_args);
+        const ToolRun json = verify(json_args);
         EXPECT_EQ(json.exit_code, 1) << c.label;
         EXPECT_EQ(nlohmann::json::parse(json.out), c.json) << c.label;
     }
@@ -147,7 +147,7 @@ TEST(VerifyCommand, UnreadableFilesAreIoErrors) {
              {"--pubkey-file", missing, "--signature-file", path("prehashed.minisig"), path("package.bin")},
              {"--pubkey-file", path("key-a.pub"), "--signature-file", missing, path("package.bin")},
              {"--pubkey-file", path("key-a.pub"), "--signature-file", path("prehashed.minisig"), missing}}) {
-        const ToolRun run = run_tool(args);
+        const ToolRun run = verify(args);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_TRUE(run.err.starts_with("error: Io: ")) << run.err;
         EXPECT_NE(run.err.find("no-such-file"), std::string::npos) << run.err;
@@ -171,12 +171,12 @@ TEST(VerifyCommand, BadUsageExitsWithTwoAndTheUsageLine) {
         {"--pubkey-file", key, "--signature-file", sig, "--json=yes", pkg},
     };
     for (const auto& args : cases) {
-        const ToolRun run = run_tool(args);
+        const ToolRun run = verify(args);
         EXPECT_EQ(run.exit_code, 2) << testing::PrintToString(args);
         EXPECT_NE(run.err.find("usage: vantil-update verify"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
-    const ToolRun help = run_tool({"--help"});
+    const ToolRun help = verify({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("usage: vantil-update verify"), std::string::npos);
 }
