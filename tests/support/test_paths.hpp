@@ -28,5 +28,7 @@ std::string unix_fixture_dir();
 
 std::vector<unsigned char> read_file(const std::filesystem::path& path);
 std::string read_text(const std::filesystem::path& path);
+// Creates or replaces the file with exactly these bytes.
+void write_text(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace vantil::test

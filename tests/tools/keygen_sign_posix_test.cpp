@@ -20,12 +20,9 @@ using vantil::test::json_of;
 using vantil::test::run_program;
 using vantil::test::run_tool;
 using vantil::test::ToolRun;
+using vantil::test::write_text;
 
 namespace {
-
-void write(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // minisign with standard input from a file (its password prompt reads it).
 ToolRun minisign(const std::vector<std::string>& args, const fs::path& input = "/dev/null") {
@@ -44,7 +41,7 @@ std::string package(const fs::path& dir) {
     const auto path = dir / "Vantil Studio-2.7.0-setup.exe";
     std::string bytes(300000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) ^ (i >> 9));
-    write(path, bytes);
+    write_text(path, bytes);
     return path.string();
 }
 
@@ -68,8 +65,8 @@ TEST(KeygenSign, MinisignUsesTheToolsKeysAndAcceptsItsSignatures) {
         SCOPED_TRACE(encrypted ? "encrypted" : "unencrypted");
         const vantil::test::ScratchDir scratch(encrypted ? "tool-keys-encrypted" : "tool-keys-clear");
         const auto& dir = scratch.path();
-        write(dir / "password", "correct horse\n");
-        write(dir / "empty", "");
+        write_text(dir / "password", "correct horse\n");
+        write_text(dir / "empty", "");
         const auto pub = (dir / "key.pub").string();
         const auto sec = (dir / "key.sec").string();
         std::vector<std::string> args = {"keygen", "--public-key", pub, "--secret-key", sec, "--json"};
@@ -110,10 +107,10 @@ TEST(KeygenSign, MinisignUsesTheToolsKeysAndAcceptsItsSignatures) {
 TEST(KeygenSign, SignsWithMinisignsKeys) {
     const vantil::test::ScratchDir scratch("minisign-keys");
     const auto& dir = scratch.path();
-    write(dir / "password", "pa55 word\n");
-    write(dir / "password-twice", "pa55 word\npa55 word\n");
-    write(dir / "wrong", "pa55 w0rd\n");
-    write(dir / "empty", "");
+    write_text(dir / "password", "pa55 word\n");
+    write_text(dir / "password-twice", "pa55 word\npa55 word\n");
+    write_text(dir / "wrong", "pa55 w0rd\n");
+    write_text(dir / "empty", "");
     const auto pkg = package(dir);
     const auto clear_pub = (dir / "clear.pub").string();
     const auto clear_sec = (dir / "clear.key").string();
@@ -150,7 +147,7 @@ TEST(KeygenSign, RefusesNamesThatWouldForgeAField) {
                   .exit_code,
               0);
     const auto forged = dir / "setup.exe\tversion:9.9.9";
-    write(forged, "MZ");
+    write_text(forged, "MZ");
     const auto run = run_tool({"sign", "--secret-key", sec, "--version", "2.7.0", forged.string()});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find("TAB"), std::string::npos) << run.err;

@@ -22,12 +22,9 @@ namespace fs = std::filesystem;
 using vantil::test::json_of;
 using vantil::test::run_tool;
 using vantil::test::ToolRun;
+using vantil::test::write_text;
 
 namespace {
-
-void write(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // A key pair and packages signed for a version, made by the tool itself.
 struct Release {
@@ -43,7 +40,7 @@ struct Release {
     }
     std::string package(const std::string& name, const std::string& version, const std::string& content) const {
         const auto path = (dir / name).string();
-        write(path, content);
+        write_text(path, content);
         const auto run = run_tool({"sign", "--secret-key", sec, "--version", version, path});
         EXPECT_EQ(run.exit_code, 0) << run.err;
         return path;
@@ -130,7 +127,7 @@ TEST(ReleaseCommand, UpdatesOnlyForANewerVersionUnlessForced) {
     EXPECT_TRUE(doc["platforms"].contains("windows-x86_64-msi"));
 
     // Notes from a file keep their lines but not the file's last line ending.
-    write(r.dir / "notes.txt", "Faster start.\r\nFixes.\r\n\n");
+    write_text(r.dir / "notes.txt", "Faster start.\r\nFixes.\r\n\n");
     ASSERT_EQ(release({"--version", "2.7.0", "--msi", msi, "--force", "--notes-file", (r.dir / "notes.txt").string()})
                   .exit_code,
               0);
@@ -153,15 +150,15 @@ TEST(ReleaseCommand, RefusesWhatTheProgramWouldRefuse) {
     const auto good = r.package("good.exe", "2.7.0", "MZ good");
     const auto other_version = r.package("other.exe", "2.7.1", "MZ other");
     const auto tampered = r.package("tampered.exe", "2.7.0", "MZ tampered");
-    write(tampered, "MZ tampered!");
+    write_text(tampered, "MZ tampered!");
     const auto unversioned = (r.dir / "unversioned.bin").string();
     fs::copy_file(vantil::test::fixture("minisign/package.bin"), unversioned);
     fs::copy_file(vantil::test::fixture("minisign/no-version.minisig"), unversioned + ".minisig");
     const auto unsigned_file = (r.dir / "unsigned.exe").string();
-    write(unsigned_file, "MZ");
+    write_text(unsigned_file, "MZ");
     const auto foreign_key = vantil::test::fixture("minisign/key-b.pub").string();
     const auto broken_feed = (r.dir / "broken.json").string();
-    write(broken_feed, R"({"version": "2.6.0", "version": "2.6.1"})");
+    write_text(broken_feed, R"({"version": "2.6.0", "version": "2.6.1"})");
 
     struct Case {
         const char* label;
@@ -228,7 +225,7 @@ TEST(KeygenCommand, RefusesToOverwriteAndBadUsage) {
     EXPECT_NE(vantil::test::read_text(sec), kept_sec);
 
     const auto empty_password = (dir / "empty").string();
-    write(empty_password, "\n");
+    write_text(empty_password, "\n");
     const auto empty = run_tool({"keygen", "--public-key", (dir / "b.pub").string(), "--secret-key",
                                  (dir / "b.sec").string(), "--password-file", empty_password});
     EXPECT_EQ(empty.exit_code, 1);

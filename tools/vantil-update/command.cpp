@@ -22,6 +22,13 @@ std::unexpected<Failure> command_error(update::ErrorKind kind, std::string messa
 
 namespace {
 
+OptionSpec option_spec(std::string_view synopsis) {
+    const auto space = synopsis.find(' ');
+    return {.name = std::string(synopsis.substr(0, space)),
+            .takes_value = space != std::string_view::npos,
+            .repeatable = synopsis.ends_with("...")};
+}
+
 int print_usage_problem(const std::string& problem, std::string_view usage) {
     std::fprintf(stderr, "vantil-update: %s\n%.*s", problem.c_str(), static_cast<int>(usage.size()), usage.data());
     return 2;
@@ -38,8 +45,8 @@ int print_error(const CommandError& failure, bool json) {
 }  // namespace
 
 int run_command(const Command& command, const Args& args) {
-    std::vector<OptionSpec> options = command.options;
-    options.push_back({"--help"});
+    std::vector<OptionSpec> options = {{"--help"}};
+    for (const std::string_view synopsis : command.options) options.push_back(option_spec(synopsis));
     const auto parsed = parse_args(args, options);
     if (!parsed) return print_usage_problem(parsed.error(), command.usage);
     if (parsed->flag("--help")) {

@@ -47,9 +47,11 @@ struct Alternative {
 
 struct Command {
     std::string_view name;
-    std::string_view summary;               // its line in the tool's usage
-    std::string_view usage;                 // what --help prints
-    std::vector<OptionSpec> options;        // "--help" comes with every command
+    std::string_view summary;  // its line in the tool's usage
+    std::string_view usage;    // what --help prints
+    // As the usage writes them: "--flag", "--name VALUE", or "--name VALUE..." when it may be
+    // repeated. "--help" comes with every command.
+    std::vector<std::string_view> options;
     std::vector<Alternative> alternatives;  // checked before `run`
     CommandResult (*run)(const ParsedArgs& args);
 };

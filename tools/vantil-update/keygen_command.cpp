@@ -98,12 +98,8 @@ Command keygen_command() {
     return {.name = "keygen",
             .summary = "make a signing key pair in minisign's formats",
             .usage = kUsage,
-            .options = {{"--public-key", true},
-                        {"--secret-key", true},
-                        {"--unencrypted"},
-                        {"--password-file", true},
-                        {"--force"},
-                        {"--json"}},
+            .options = {"--public-key FILE", "--secret-key FILE", "--unencrypted", "--password-file FILE", "--force",
+                        "--json"},
             .alternatives = {},
             .run = run};
 }

@@ -284,14 +284,8 @@ Command lint_command() {
     return {.name = "lint",
             .summary = "read a feed or a release document as a shipped build would and check every entry",
             .usage = kUsage,
-            .options = {{"--pubkey", true},
-                        {"--pubkey-file", true},
-                        {"--download"},
-                        {"--package-kind", true, true},
-                        {"--current-version", true},
-                        {"--cacert", true},
-                        {"--timeout", true},
-                        {"--json"}},
+            .options = {"--pubkey TEXT", "--pubkey-file FILE", "--download", "--package-kind KIND...",
+                        "--current-version V", "--cacert FILE", "--timeout SECONDS", "--json"},
             .alternatives = {public_key_options(true)},
             .run = run};
 }

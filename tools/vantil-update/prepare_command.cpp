@@ -104,14 +104,8 @@ Command prepare_command() {
     return {.name = "prepare",
             .summary = "prepare a package into an update directory and print the installer command line",
             .usage = kUsage,
-            .options = {{"--name", true},
-                        {"--version", true},
-                        {"--install-mode", true},
-                        {"--installer-arg", true, true},
-                        {"--start-arg", true, true},
-                        {"--no-relaunch"},
-                        {"--launch"},
-                        {"--json"}},
+            .options = {"--name NAME", "--version V", "--install-mode MODE", "--installer-arg ARG...",
+                        "--start-arg ARG...", "--no-relaunch", "--launch", "--json"},
             .alternatives = {},
             .run = run};
 }

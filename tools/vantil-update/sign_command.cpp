@@ -114,12 +114,8 @@ Command sign_command() {
     return {.name = "sign",
             .summary = "sign a package for a release version (pre-hashed, version in the trusted comment)",
             .usage = kUsage,
-            .options = {{"--secret-key", true},
-                        {"--version", true},
-                        {"--password-file", true},
-                        {"--output", true},
-                        {"--comment", true},
-                        {"--json"}},
+            .options = {"--secret-key FILE", "--version V", "--password-file FILE", "--output FILE", "--comment TEXT",
+                        "--json"},
             .alternatives = {},
             .run = run};
 }

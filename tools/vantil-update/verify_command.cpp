@@ -51,13 +51,8 @@ Command verify_command() {
     return {.name = "verify",
             .summary = "check a package against a minisign key and signature",
             .usage = kUsage,
-            .options = {{"--pubkey", true},
-                        {"--pubkey-file", true},
-                        {"--signature", true},
-                        {"--signature-file", true},
-                        {"--version", true},
-                        {"--require-signed-version"},
-                        {"--json"}},
+            .options = {"--pubkey TEXT", "--pubkey-file FILE", "--signature TEXT", "--signature-file FILE",
+                        "--version V", "--require-signed-version", "--json"},
             .alternatives = {public_key_options(true), {"--signature", "--signature-file", true}},
             .run = run};
 }
