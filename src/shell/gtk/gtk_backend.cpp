@@ -72,6 +72,8 @@ class GtkBackend final : public Backend, public WindowHost {
 
         const auto folders = web_data_folders(app.manifest().package.package_name);
         context_ = make_web_context(folders);
+        data_writable_ = data_folder_writable(folders);
+        data_folder_ = folders.data;
         permissions_ = PermissionStore(folders.data / "permissions.json");
         std::vector<std::string> own;
         for (const auto& spec : app.manifest().windows) {
@@ -157,6 +159,10 @@ class GtkBackend final : public Backend, public WindowHost {
             spec.url_is_external ? spec.url : std::string(kLocalScheme) + "://" + kLocalHost + spec.url;
         webkit_web_view_load_uri(entry->view, url.c_str());
         if (spec.visible) gtk_widget_show_all(entry->window);
+        if (!data_writable_ && windows_.empty()) {
+            show_notice(entry->notice, "Sign-ins and saved data will not be kept: " + data_folder_.string() +
+                                           " cannot be written (read-only or full).");
+        }
         if (spec.focus) gtk_window_present(window);
         windows_.push_back(std::move(entry));
         return {};
@@ -527,6 +533,8 @@ class GtkBackend final : public Backend, public WindowHost {
     std::optional<AppHandle> app_;
     GObjectPtr<WebKitWebContext> context_;
     ContentFilterPtr top_frame_filter_;
+    bool data_writable_ = true;
+    std::filesystem::path data_folder_;
     std::vector<std::unique_ptr<WindowEntry>> windows_;
     LinkRule rule_;
     SystemOpener opener_;

@@ -1,5 +1,6 @@
 #include "shell/gtk/web_data.hpp"
 
+#include <cstdio>
 #include <system_error>
 
 namespace vantil::shell::gtk {
@@ -21,6 +22,22 @@ GObjectPtr<WebKitWebContext> make_web_context(const WebDataFolders& folders) {
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     return context;
+}
+
+bool data_folder_writable(const WebDataFolders& folders) {
+    std::error_code ec;
+    std::filesystem::create_directories(folders.data, ec);
+    // A real write of a little data, so that a full disk shows as well as a read-only folder.
+    const auto probe = folders.data / ".write-check";
+    bool written = false;
+    if (FILE* file = std::fopen(probe.c_str(), "wb")) {
+        const char block[4096] = {};
+        written = std::fwrite(block, 1, sizeof block, file) == sizeof block;
+        written = std::fflush(file) == 0 && written;
+        written = std::fclose(file) == 0 && written;
+    }
+    std::filesystem::remove(probe, ec);
+    return written;
 }
 
 std::filesystem::path download_folder() {

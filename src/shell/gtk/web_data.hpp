@@ -22,6 +22,10 @@ struct WebDataFolders {
 
 [[nodiscard]] GObjectPtr<WebKitWebContext> make_web_context(const WebDataFolders& folders);
 
+// Whether a file can be written in the data folder now (it is not read-only, not full): the web
+// view loses cookies, local storage and IndexedDB silently when it cannot.
+[[nodiscard]] bool data_folder_writable(const WebDataFolders& folders);
+
 // The user's download folder (XDG); created when missing.
 [[nodiscard]] std::filesystem::path download_folder();
 

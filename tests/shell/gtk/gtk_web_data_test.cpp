@@ -121,4 +121,23 @@ TEST(Cookies, ACookieWithMaxAgeSurvivesARestart) {
     EXPECT_EQ(cookies_seen("/index.html"), "\"session=s3cr3t\"");
 }
 
+TEST(WebData, AnUnwritableDataFolderIsToldInTheBar) {
+    test::WebServer hosted;
+    hosted.put("index.html", "<!doctype html><title>hosted</title>");
+    hosted.start();
+    // A folder that cannot be written, whoever runs the test (root writes into read-only ones):
+    // a file stands where the folder should be.
+    const auto folder = TestUserFolders::data() / "vantil-studio";
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "not a folder";
+    test::RecordingOptions recording;
+    test::run_app(test::manifest_for(hosted.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+        auto* bar = shell::gtk::notice_bar_of(app, "main");
+        ASSERT_TRUE(test::wait_until([&] { return !shell::gtk::notice_text(bar).empty(); }, 5));
+        EXPECT_EQ(shell::gtk::notice_text(bar), "Sign-ins and saved data will not be kept: " + folder.string() +
+                                                    " cannot be written (read-only or full).");
+    });
+    std::filesystem::remove(folder);
+}
+
 }  // namespace
