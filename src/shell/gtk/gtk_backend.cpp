@@ -26,6 +26,7 @@
 #include "shell/gtk/navigation.hpp"
 #include "shell/gtk/notice_bar.hpp"
 #include "shell/gtk/permission_prompts.hpp"
+#include "shell/gtk/refused_ports.hpp"
 #include "shell/gtk/system_open.hpp"
 #include "shell/gtk/top_frame_filter.hpp"
 #include "shell/gtk/web_data.hpp"
@@ -144,6 +145,7 @@ class GtkBackend final : public Backend, public WindowHost {
                          entry.get());
         add_script(content, page_bridge_script(), nullptr);
         add_script(content, isolated_bridge_script(key_), world_.c_str());
+        tell_refused_ports(*entry, world_);
         if (top_frame_filter_) webkit_user_content_manager_add_filter(content, top_frame_filter_.get());
 
         entry->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),

@@ -50,6 +50,7 @@ class Links : public ::testing::Test {
                        "<a id=plainhosted href=\"http://127.0.0.1:" +
                        std::to_string(hosted_port()) +
                        "/index.html\">plain http to the hosted port</a>"
+                       "<a id=port1 href=\"https://127.0.0.1:1/\">refused port</a>"
                        "<a id=auto href=\"/auto.html\">auto</a>"
                        "<a id=framed href=\"/framed.html\">framed</a>");
         // A page that leaves by itself, without a click.
@@ -262,6 +263,11 @@ TEST_F(Links, ForeignTopLevelAddressesAreHandedOverBeforeAnythingIsFetched) {
         test::settle(500);
         EXPECT_EQ(test::view_uri(view), hosted.url("/away.html"));
         EXPECT_EQ(test::run_js(view, "return document.title;"), "\"away\"");
+        // A port the web view never opens: refused, with a word in the bar instead of nothing.
+        click(view, "port1");
+        EXPECT_TRUE(test::wait_until([&] { return bar_text(app).find("https://127.0.0.1:1/") != std::string::npos; }))
+            << bar_text(app);
+        EXPECT_TRUE(opened(4));
         EXPECT_FALSE(fetched("/once.html"));
         EXPECT_FALSE(fetched("/submit"));
         EXPECT_TRUE(secondary_views_empty(app));
