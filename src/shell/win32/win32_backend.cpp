@@ -280,14 +280,14 @@ class Win32Backend final : public Backend {
         callbacks.bridge_message = [this, raw](const std::wstring& source, const std::string& message) {
             return bridge_reply(*app_, raw->spec.label, source, message);
         };
-        callbacks.navigation_starting = [this](const std::wstring& uri, bool) {
+        callbacks.navigation_starting = [this](const std::wstring& uri, bool user) {
             // Top-level navigations only: the runtime raises frames' elsewhere.
-            return follow_link_rule({narrow(uri), LinkTarget::MainWindow}) == LinkAction::Stay;
+            return follow_link_rule({narrow(uri), LinkTarget::MainWindow}, user) == LinkAction::Stay;
         };
-        callbacks.new_window = [this](const std::wstring& uri, bool, bool features) {
+        callbacks.new_window = [this](const std::wstring& uri, bool user, bool features) {
             // A popup is left to the runtime, which opens it in a window of its own that shares
             // the session; our script and bridge are not in it.
-            return follow_link_rule({narrow(uri), LinkTarget::NewWindow, features}) != LinkAction::Popup;
+            return follow_link_rule({narrow(uri), LinkTarget::NewWindow, features}, user) != LinkAction::Popup;
         };
         callbacks.navigation_completed = [raw](const std::wstring& uri, bool success, int status, int http_status) {
             navigation_ended(*raw, uri, success, status, http_status);
@@ -300,9 +300,11 @@ class Win32Backend final : public Backend {
         return os::utf16_to_utf8(std::u16string(text.begin(), text.end()));
     }
 
-    LinkAction follow_link_rule(const LinkRequest& request) {
+    // A hand-off to the system needs the user's click: a page that sends the window elsewhere
+    // or opens windows by itself is stopped, as browsers stop popups.
+    LinkAction follow_link_rule(const LinkRequest& request, bool user_initiated) {
         const auto action = rule_.decide(request);
-        if (action == LinkAction::OpenInSystem) open_later(std::string(request.url));
+        if (action == LinkAction::OpenInSystem && user_initiated) open_later(std::string(request.url));
         return action;
     }
 

@@ -438,6 +438,12 @@ TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
             const auto before = opened.size();
             EXPECT_EQ(fake_.new_window_sized(L"https://accounts.example.com/popup", 1, 480, 640), 0);
             EXPECT_TRUE(handed_over(before));
+            // Without the user's click nothing is handed over, and nothing loads here either.
+            for (const wchar_t* uri : {L"https://accounts.example.com/auto", L"mailto:team@vantil-cloud.dev"}) {
+                EXPECT_EQ(fake_.navigation_starting(uri, 0), 1);
+                EXPECT_EQ(fake_.new_window(uri, 0), 1);
+            }
+            EXPECT_TRUE(handed_over(before));
         },
         options);
     EXPECT_EQ(code, 0);
