@@ -31,6 +31,7 @@
 #include "shell/gtk/top_frame_filter.hpp"
 #include "shell/gtk/web_data.hpp"
 #include "shell/gtk/window_entry.hpp"
+#include "shell/gtk/zoom.hpp"
 #include "shell/link_rule.hpp"
 
 namespace vantil::shell::gtk {
@@ -74,6 +75,8 @@ class GtkBackend final : public Backend, public WindowHost {
         const auto folders = web_data_folders(app.manifest().package.package_name);
         context_ = make_web_context(folders);
         data_writable_ = data_folder_writable(folders);
+        zoom_file_ = folders.data / "zoom";
+        enable_spell_checking(context_.get());
         data_folder_ = folders.data;
         permissions_ = PermissionStore(folders.data / "permissions.json");
         std::vector<std::string> own;
@@ -155,6 +158,7 @@ class GtkBackend final : public Backend, public WindowHost {
         entry->window = GTK_WIDGET(window);
         fill_window(*entry);
         show_failure_pages(*entry);
+        bind_zoom(*entry, zoom_file_);
         ask_for_permissions(*entry);
 
         const std::string url =
@@ -536,6 +540,7 @@ class GtkBackend final : public Backend, public WindowHost {
     GObjectPtr<WebKitWebContext> context_;
     ContentFilterPtr top_frame_filter_;
     bool data_writable_ = true;
+    std::filesystem::path zoom_file_;
     std::filesystem::path data_folder_;
     std::vector<std::unique_ptr<WindowEntry>> windows_;
     LinkRule rule_;

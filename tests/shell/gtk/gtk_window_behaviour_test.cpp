@@ -174,6 +174,53 @@ class WindowKeys : public ::testing::Test {
     test::RecordingOptions recording;
 };
 
+TEST_F(WindowKeys, ZoomKeysAndTheWheelZoomAndTheLevelIsKeptAcrossRestarts) {
+    std::filesystem::remove(TestUserFolders::data() / "vantil-studio" / "zoom");
+    run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow* window) {
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
+        send_key(window, GDK_KEY_plus, GDK_CONTROL_MASK);
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.1);
+        send_key(window, GDK_KEY_equal, GDK_CONTROL_MASK);
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.25);
+        send_key(window, GDK_KEY_0, GDK_CONTROL_MASK);
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
+        send_key(window, GDK_KEY_minus, GDK_CONTROL_MASK);
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 0.9);
+        // Ctrl and the wheel up: one step larger.
+        GdkEvent* wheel = gdk_event_new(GDK_SCROLL);
+        wheel->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
+        wheel->scroll.direction = GDK_SCROLL_UP;
+        wheel->scroll.state = GDK_CONTROL_MASK;
+        gdk_event_set_device(wheel, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_widget_event(GTK_WIDGET(view), wheel);
+        gdk_event_free(wheel);
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
+        send_key(window, GDK_KEY_plus, GDK_CONTROL_MASK);
+        send_key(window, GDK_KEY_plus, GDK_CONTROL_MASK);
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.25);
+    });
+    // The next start opens the page at the level the user chose.
+    run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow*) {
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.25);
+    });
+    std::filesystem::remove(TestUserFolders::data() / "vantil-studio" / "zoom");
+}
+
+TEST(SpellChecking, IsOnInTheUsersLanguage) {
+    test::WebServer hosted;
+    hosted.put("index.html", "<!doctype html><title>hosted</title>");
+    hosted.start();
+    test::RecordingOptions recording;
+    test::run_app(test::manifest_for(hosted.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+        auto* view = shell::gtk::web_view_of(app, "main");
+        auto* context = webkit_web_view_get_context(view);
+        EXPECT_TRUE(webkit_web_context_get_spell_checking_enabled(context));
+        const gchar* const* languages = webkit_web_context_get_spell_checking_languages(context);
+        ASSERT_NE(languages, nullptr);
+        ASSERT_NE(languages[0], nullptr);
+    });
+}
+
 TEST_F(WindowKeys, F5AndCtrlRReload) {
     run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow* window) {
         const auto loads = [&] { return count(hosted.requests(), "GET /index.html"); };
