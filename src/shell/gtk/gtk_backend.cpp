@@ -18,6 +18,7 @@
 #include "shell/bridge_message.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
 #include "shell/gtk/downloads.hpp"
+#include "shell/gtk/find_bar.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_backend_access.hpp"
 #include "shell/gtk/history_keys.hpp"
@@ -279,6 +280,10 @@ class GtkBackend final : public Backend, public WindowHost {
         const auto* entry = find(label);
         return entry ? entry->notice : nullptr;
     }
+    GtkWidget* find_bar(std::string_view label) const {
+        const auto* entry = find(label);
+        return entry ? entry->find_bar : nullptr;
+    }
 
     // WindowHost
     const LinkRule& link_rule() const override { return rule_; }
@@ -386,6 +391,7 @@ class GtkBackend final : public Backend, public WindowHost {
         auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         entry.notice = make_notice_bar();
         gtk_box_pack_start(GTK_BOX(box), entry.notice, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), make_find_bar(entry), FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(entry.view), TRUE, TRUE, 0);
         gtk_container_add(GTK_CONTAINER(entry.window), box);
         g_signal_connect(entry.window, "destroy", G_CALLBACK(&GtkBackend::on_window_destroyed), &entry);
@@ -556,6 +562,7 @@ class GtkBackend final : public Backend, public WindowHost {
     friend GtkWindow* window_of(const AppHandle&, std::string_view);
     friend std::vector<WebKitWebView*> secondary_views_of(const AppHandle&);
     friend GtkWidget* notice_bar_of(const AppHandle&, std::string_view);
+    friend GtkWidget* find_bar_of(const AppHandle&, std::string_view);
 };
 
 WebKitWebView* web_view_of(const AppHandle& app, std::string_view label) {
@@ -576,6 +583,11 @@ std::vector<WebKitWebView*> secondary_views_of(const AppHandle& app) {
 GtkWidget* notice_bar_of(const AppHandle& app, std::string_view label) {
     auto* backend = dynamic_cast<GtkBackend*>(app.state().backend.get());
     return backend ? backend->notice_bar(label) : nullptr;
+}
+
+GtkWidget* find_bar_of(const AppHandle& app, std::string_view label) {
+    auto* backend = dynamic_cast<GtkBackend*>(app.state().backend.get());
+    return backend ? backend->find_bar(label) : nullptr;
 }
 
 }  // namespace vantil::shell::gtk

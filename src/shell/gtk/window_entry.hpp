@@ -23,7 +23,9 @@ struct WindowEntry {
     WindowEntry* opener = nullptr;
     GtkWidget* window = nullptr;  // owned by GTK while shown
     WebKitWebView* view = nullptr;
-    GtkWidget* notice = nullptr;  // the bar above the page that tells of downloads and the like
+    GtkWidget* notice = nullptr;    // the bar above the page that tells of downloads and the like
+    GtkWidget* find_bar = nullptr;  // Ctrl+F's bar, and its field
+    GtkWidget* find_field = nullptr;
     GObjectPtr<WebKitUserContentManager> content;
 
     // A secondary window, until it is shown: the address its opener asked for, and whether the

@@ -206,6 +206,27 @@ TEST_F(WindowKeys, ZoomKeysAndTheWheelZoomAndTheLevelIsKeptAcrossRestarts) {
     std::filesystem::remove(TestUserFolders::data() / "vantil-studio" / "zoom");
 }
 
+TEST_F(WindowKeys, CtrlFOpensAFindBarThatFindsInThePageAndEscapeClosesIt) {
+    run([&](const shell::AppHandle& app, WebKitWebView* view, GtkWindow* window) {
+        auto* bar = shell::gtk::find_bar_of(app, "main");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(gtk_widget_get_visible(bar));
+        send_key(window, GDK_KEY_f, GDK_CONTROL_MASK);
+        ASSERT_TRUE(gtk_widget_get_visible(bar));
+        auto* focus = gtk_window_get_focus(window);
+        ASSERT_TRUE(focus && GTK_IS_SEARCH_ENTRY(focus));
+        guint found = 0;
+        g_signal_connect(
+            webkit_web_view_get_find_controller(view), "found-text",
+            G_CALLBACK(+[](WebKitFindController*, guint count, gpointer d) { *static_cast<guint*>(d) = count; }),
+            &found);
+        gtk_entry_set_text(GTK_ENTRY(focus), "NEXT");
+        EXPECT_TRUE(test::wait_until([&] { return found > 0; }, 5));
+        send_key(window, GDK_KEY_Escape, GdkModifierType(0));
+        EXPECT_FALSE(gtk_widget_get_visible(bar));
+    });
+}
+
 TEST(SpellChecking, IsOnInTheUsersLanguage) {
     test::WebServer hosted;
     hosted.put("index.html", "<!doctype html><title>hosted</title>");
