@@ -104,6 +104,15 @@ HRESULT on_web_message(State& state, ICoreWebView2WebMessageReceivedEventArgs* a
     return S_OK;
 }
 
+HRESULT on_permission_requested(State& state, ICoreWebView2PermissionRequestedEventArgs* args) {
+    if (state.closed || !args || !state.callbacks.permission_requested) return S_OK;
+    LPWSTR uri = nullptr;
+    // No address, no answer: denied.
+    const std::wstring asking = SUCCEEDED(args->get_Uri(&uri)) ? take(uri) : std::wstring();
+    if (asking.empty() || !state.callbacks.permission_requested(asking)) args->put_State(kPermissionDeny);
+    return S_OK;
+}
+
 HRESULT on_process_failed(State& state, ICoreWebView2ProcessFailedEventArgs* args) {
     if (state.closed || !args) return S_OK;
     int kind = -1;
@@ -264,6 +273,10 @@ HRESULT set_up_view(const StatePtr& state) {
     // Always: our own document and the pairing of completions need it.
     if (FAILED(hr = subscribe_view(state, &View::add_NavigationStarting, &View::remove_NavigationStarting,
                                    &on_navigation_starting)))
+        return hr;
+    if (s.callbacks.permission_requested &&
+        FAILED(hr = subscribe_view(state, &View::add_PermissionRequested, &View::remove_PermissionRequested,
+                                   &on_permission_requested)))
         return hr;
     if (s.callbacks.new_window && FAILED(hr = subscribe_view(state, &View::add_NewWindowRequested,
                                                              &View::remove_NewWindowRequested, &on_new_window)))

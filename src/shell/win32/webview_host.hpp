@@ -30,6 +30,9 @@ struct WebViewCallbacks {
     // `http_status` the answer's (0 when no answer came or the runtime does not say).
     std::function<void(const std::wstring& uri, bool success, int web_error_status, int http_status)>
         navigation_completed;
+    // Optional: content at `uri` (the asking frame's own) asks for a permission; false denies it
+    // without a prompt, true leaves it to the runtime's own prompt.
+    std::function<bool(const std::wstring& uri)> permission_requested;
 };
 
 struct WebViewOptions {

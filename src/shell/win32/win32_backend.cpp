@@ -289,6 +289,12 @@ class Win32Backend final : public Backend {
             // the session; our script and bridge are not in it.
             return follow_link_rule({narrow(uri), LinkTarget::NewWindow, features}, user) != LinkAction::Popup;
         };
+        callbacks.permission_requested = [this](const std::wstring& uri) {
+            // Only the hosted origin's own content is asked about; the local origin's page
+            // and any frame of another origin are denied without a prompt.
+            const auto text = narrow(uri);
+            return rule_.is_own(text) && normalized_origin(text) != normalized_origin(narrow(kLocalOrigin));
+        };
         callbacks.navigation_completed = [raw](const std::wstring& uri, bool success, int status, int http_status) {
             navigation_ended(*raw, uri, success, status, http_status);
         };

@@ -61,6 +61,10 @@ TEST(WebView2Declarations, InterfaceIdsMatchTheirTexts) {
         {"ProcessFailedHandler", L"{79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1}",
          &ICoreWebView2ProcessFailedEventHandler::kIid},
         {"ProcessFailedArgs", L"{8155a9a4-1474-4a86-8cae-151b0fa6b8ca}", &ICoreWebView2ProcessFailedEventArgs::kIid},
+        {"PermissionRequestedHandler", L"{15e1c6a3-c72a-4df3-91d7-d097fbec6bfd}",
+         &ICoreWebView2PermissionRequestedEventHandler::kIid},
+        {"PermissionRequestedArgs", L"{973ae2ef-ff18-4894-8fb2-3c758f046810}",
+         &ICoreWebView2PermissionRequestedEventArgs::kIid},
         {"WindowFeatures", L"{5eaf559f-b46e-4397-8860-e422f287ff1e}", &ICoreWebView2WindowFeatures::kIid},
     };
     for (const auto& c : cases) {
@@ -97,6 +101,8 @@ TEST(WebView2Declarations, FunctionsSitInTheirVtableSlots) {
     EXPECT_EQ(slot_of(&ICoreWebView2::Navigate), 5);
     EXPECT_EQ(slot_of(&ICoreWebView2::add_NavigationStarting), 7);
     EXPECT_EQ(slot_of(&ICoreWebView2::add_ProcessFailed), 25);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_PermissionRequested), 23);
+    EXPECT_EQ(slot_of(&ICoreWebView2PermissionRequestedEventArgs::put_State), 7);
     EXPECT_EQ(slot_of(&ICoreWebView2::AddScriptToExecuteOnDocumentCreated), 27);
     EXPECT_EQ(slot_of(&ICoreWebView2::Reload), 31);
     EXPECT_EQ(slot_of(&ICoreWebView2::PostWebMessageAsJson), 32);

@@ -68,6 +68,7 @@ struct Fake {
     FakeRuntimeNavigationCompleted navigation_completed = nullptr;
     FakeRuntimeNavigationCompletedId navigation_completed_id = nullptr;
     FakeRuntimeProcessFailed process_failed = nullptr;
+    FakeRuntimePermissionRequested permission_requested = nullptr;
 
     // Loads the DLL itself when the shell has not yet, so that failures can be set up first.
     static Fake load() { return from(LoadLibraryW(test::native_path(VANTIL_TEST_FAKE_RUNTIME_DLL).c_str())); }
@@ -90,11 +91,13 @@ struct Fake {
         get(f.navigation_completed, "fake_runtime_navigation_completed");
         get(f.navigation_completed_id, "fake_runtime_navigation_completed_id");
         get(f.process_failed, "fake_runtime_process_failed");
+        get(f.permission_requested, "fake_runtime_permission_requested");
         return f;
     }
     [[nodiscard]] bool complete() const {
         return fail && offer && status_fn && text_fn && request_fn && post && navigation_starting && new_window &&
-               new_window_sized && navigation_completed && navigation_completed_id && process_failed;
+               new_window_sized && navigation_completed && navigation_completed_id && process_failed &&
+               permission_requested;
     }
     [[nodiscard]] FakeRuntimeStatus status() const {
         FakeRuntimeStatus s{};
@@ -438,6 +441,12 @@ TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
             const auto before = opened.size();
             EXPECT_EQ(fake_.new_window_sized(L"https://accounts.example.com/popup", 1, 480, 640), 0);
             EXPECT_TRUE(handed_over(before));
+            // A permission is judged by the content that asks: the hosted origin's own is left to the runtime's
+            // prompt; a frame of another origin, or the local origin's page, is denied without one.
+            EXPECT_EQ(fake_.permission_requested(L"https://127.0.0.1:1/projects/7", 3), 0);
+            EXPECT_EQ(fake_.permission_requested(L"https://maps.example.com/embed", 3), 2);
+            EXPECT_EQ(fake_.permission_requested(L"http://vantil.localhost/index.html", 4), 2);
+            EXPECT_EQ(fake_.permission_requested(L"", 1), 2);
             // Without the user's click nothing is handed over, and nothing loads here either.
             for (const wchar_t* uri : {L"https://accounts.example.com/auto", L"mailto:team@vantil-cloud.dev"}) {
                 EXPECT_EQ(fake_.navigation_starting(uri, 0), 1);

@@ -32,11 +32,11 @@ namespace vantil::webview2 {
 #define VANTIL_WV2_UNUSED(n) VANTIL_WV2_SLOT(n) unused_slot_##n() = 0;
 
 // Ten placeholders, slots t0 to t9 (VANTIL_WV2_UNUSED_TEN(7): 70 to 79).
-#define VANTIL_WV2_UNUSED_TEN(t)                                                                        \
-    VANTIL_WV2_UNUSED(t##0)                                                                             \
-    VANTIL_WV2_UNUSED(t##1) VANTIL_WV2_UNUSED(t##2) VANTIL_WV2_UNUSED(t##3) VANTIL_WV2_UNUSED(t##4)     \
-        VANTIL_WV2_UNUSED(t##5) VANTIL_WV2_UNUSED(t##6) VANTIL_WV2_UNUSED(t##7) VANTIL_WV2_UNUSED(t##8) \
-            VANTIL_WV2_UNUSED(t##9)
+#define VANTIL_WV2_UNUSED_TEN(t)                                                                    \
+    VANTIL_WV2_UNUSED(t##0)                                                                         \
+    VANTIL_WV2_UNUSED(t##1)                                                                         \
+    VANTIL_WV2_UNUSED(t##2) VANTIL_WV2_UNUSED(t##3) VANTIL_WV2_UNUSED(t##4) VANTIL_WV2_UNUSED(t##5) \
+        VANTIL_WV2_UNUSED(t##6) VANTIL_WV2_UNUSED(t##7) VANTIL_WV2_UNUSED(t##8) VANTIL_WV2_UNUSED(t##9)
 
 #define VANTIL_WV2_END()                                                                \
     static constexpr int kLastSlot = kFirstSlot + (__COUNTER__ - kCounterBase - 1) - 1; \
@@ -49,6 +49,7 @@ inline constexpr int kUnknownLastSlot = 2;
 enum WebResourceContext : int { kResourceContextAll = 0, kResourceContextDocument = 1, kResourceContextOther = 16 };
 enum WebResourceRequestSourceKinds : unsigned { kRequestSourceDocument = 1, kRequestSourceAll = 0xFFFFFFFFu };
 enum MoveFocusReason : int { kMoveFocusProgrammatic = 0 };
+enum PermissionState : int { kPermissionDefault = 0, kPermissionAllow = 1, kPermissionDeny = 2 };
 enum ProcessFailedKind : int { kBrowserProcessExited = 0, kRenderProcessExited = 1, kRenderProcessUnresponsive = 2 };
 
 struct ICoreWebView2;
@@ -74,6 +75,7 @@ struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2ProcessFailedEventArgs;
+struct ICoreWebView2PermissionRequestedEventArgs;
 
 VANTIL_WV2_BEGIN(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, IUnknown, 3, 0xb99369f3, 0x9b11,
                  0x47b5, 0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17)
@@ -108,6 +110,11 @@ VANTIL_WV2_END()
 VANTIL_WV2_BEGIN(ICoreWebView2ProcessFailedEventHandler, IUnknown, 3, 0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d, 0x0f,
                  0xcc, 0x2e, 0x5b, 0xc7, 0xf1)
 VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
+VANTIL_WV2_END()
+
+VANTIL_WV2_BEGIN(ICoreWebView2PermissionRequestedEventHandler, IUnknown, 3, 0x15e1c6a3, 0xc72a, 0x4df3, 0x91, 0xd7,
+                 0xd0, 0x97, 0xfb, 0xec, 0x6b, 0xfd)
+VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2* sender, ICoreWebView2PermissionRequestedEventArgs* args) = 0;
 VANTIL_WV2_END()
 
 // ---- objects of the runtime ----
@@ -194,8 +201,9 @@ VANTIL_WV2_UNUSED(19)
 VANTIL_WV2_UNUSED(20)
 VANTIL_WV2_UNUSED(21)
 VANTIL_WV2_UNUSED(22)
-VANTIL_WV2_UNUSED(23)
-VANTIL_WV2_UNUSED(24)
+VANTIL_WV2_SLOT(23)
+add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
+VANTIL_WV2_SLOT(24) remove_PermissionRequested(EventRegistrationToken token) = 0;
 VANTIL_WV2_SLOT(25)
 add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
 VANTIL_WV2_SLOT(26) remove_ProcessFailed(EventRegistrationToken token) = 0;
@@ -376,6 +384,16 @@ VANTIL_WV2_END()
 VANTIL_WV2_BEGIN(ICoreWebView2ProcessFailedEventArgs, IUnknown, 3, 0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b,
                  0x0f, 0xa6, 0xb8, 0xca)
 VANTIL_WV2_SLOT(3) get_ProcessFailedKind(int* kind) = 0;
+VANTIL_WV2_END()
+// get_Uri is the origin of the content that asks: a frame's own, not the main page's.
+VANTIL_WV2_BEGIN(ICoreWebView2PermissionRequestedEventArgs, IUnknown, 3, 0x973ae2ef, 0xff18, 0x4894, 0x8f, 0xb2, 0x3c,
+                 0x75, 0x8f, 0x04, 0x68, 0x10)
+VANTIL_WV2_SLOT(3) get_Uri(LPWSTR* uri) = 0;
+VANTIL_WV2_SLOT(4) get_PermissionKind(int* kind) = 0;
+VANTIL_WV2_SLOT(5) get_IsUserInitiated(BOOL* user) = 0;
+VANTIL_WV2_SLOT(6) get_State(int* state) = 0;
+VANTIL_WV2_SLOT(7) put_State(int state) = 0;
+VANTIL_WV2_UNUSED(8)
 VANTIL_WV2_END()
 
 #undef VANTIL_WV2_BEGIN

@@ -129,12 +129,12 @@ class Object : public Interface {
     HRESULT STDMETHODCALLTYPE unused_slot_##n() override { \
         return E_NOTIMPL;                                  \
     }
-#define FAKE_UNUSED_TEN(t)                                                                                      \
-    FAKE_UNUSED(t##0)                                                                                           \
-    FAKE_UNUSED(t##1)                                                                                           \
-    FAKE_UNUSED(t##2)                                                                                           \
-    FAKE_UNUSED(t##3) FAKE_UNUSED(t##4) FAKE_UNUSED(t##5) FAKE_UNUSED(t##6) FAKE_UNUSED(t##7) FAKE_UNUSED(t##8) \
-        FAKE_UNUSED(t##9)
+#define FAKE_UNUSED_TEN(t) \
+    FAKE_UNUSED(t##0)      \
+    FAKE_UNUSED(t##1)      \
+    FAKE_UNUSED(t##2)      \
+    FAKE_UNUSED(t##3)      \
+    FAKE_UNUSED(t##4) FAKE_UNUSED(t##5) FAKE_UNUSED(t##6) FAKE_UNUSED(t##7) FAKE_UNUSED(t##8) FAKE_UNUSED(t##9)
 
 // The runtime's own frames know nothing of the host's exceptions: one that leaves a handler
 // ends the process here, as nothing can promise better there.
@@ -372,6 +372,27 @@ class FakeCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEv
     int http_status_;
 };
 
+// The address is that of the content that asks, as the runtime gives it: a frame's own.
+class FakePermissionArgs final : public Object<ICoreWebView2PermissionRequestedEventArgs> {
+  public:
+    FakePermissionArgs(std::wstring uri, int kind) : uri_(std::move(uri)), kind_(kind) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return *v = co_string(uri_), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_PermissionKind(int* v) override { return *v = kind_, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override { return *v = TRUE, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_State(int* v) override { return *v = state, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_State(int v) override {
+        if (v < 0 || v > 2) return E_INVALIDARG;
+        state = v;
+        return S_OK;
+    }
+    FAKE_UNUSED(8)
+    int state = 0;
+
+  private:
+    std::wstring uri_;
+    int kind_;
+};
+
 class FakeProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
   public:
     explicit FakeProcessFailedArgs(int kind) : kind_(kind) {}
@@ -503,8 +524,13 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
     FAKE_UNUSED(20)
     FAKE_UNUSED(21)
     FAKE_UNUSED(22)
-    FAKE_UNUSED(23)
-    FAKE_UNUSED(24)
+    HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* h,
+                                                      EventRegistrationToken* t) override {
+        return permissions.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken t) override {
+        return permissions.remove(t);
+    }
     HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
                                                 EventRegistrationToken* t) override {
         return failed.add(h, t);
@@ -625,18 +651,20 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
         starting.clear();
         completed.clear();
         failed.clear();
+        permissions.clear();
         messages.clear();
         new_windows.clear();
         resources.clear();
     }
     [[nodiscard]] std::size_t handler_count() const {
-        return starting.size() + completed.size() + failed.size() + messages.size() + new_windows.size() +
-               resources.size();
+        return starting.size() + completed.size() + failed.size() + permissions.size() + messages.size() +
+               new_windows.size() + resources.size();
     }
 
     EventList<ICoreWebView2NavigationStartingEventHandler> starting;
     EventList<ICoreWebView2NavigationCompletedEventHandler> completed;
     EventList<ICoreWebView2ProcessFailedEventHandler> failed;
+    EventList<ICoreWebView2PermissionRequestedEventHandler> permissions;
     EventList<ICoreWebView2WebMessageReceivedEventHandler> messages;
     EventList<ICoreWebView2NewWindowRequestedEventHandler> new_windows;
     EventList<ICoreWebView2WebResourceRequestedEventHandler> resources;
@@ -908,6 +936,16 @@ __declspec(dllexport) int fake_runtime_navigation_completed_id(int id, int succe
     if (!g_view) return -2;
     g_view->raise_completed(static_cast<UINT64>(id), success ? TRUE : FALSE, web_error_status, http_status);
     return 0;
+}
+
+// Raises permission-requested for content at `uri`; returns the state the shell left (0 default:
+// the runtime's prompt asks; 2 denied).
+__declspec(dllexport) int fake_runtime_permission_requested(const wchar_t* uri, int kind) {
+    if (!g_view) return -2;
+    ComPtr<FakePermissionArgs> args(new FakePermissionArgs(uri, kind));
+    g_view->permissions.raise(static_cast<ICoreWebView2*>(g_view),
+                              static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.get()));
+    return args->state;
 }
 
 __declspec(dllexport) int fake_runtime_process_failed(int kind) {

@@ -68,3 +68,6 @@ using FakeRuntimeNavigationCompleted = int (*)(int success, int web_error_status
 using FakeRuntimeNavigationCompletedId = int (*)(int id, int success, int web_error_status, int http_status);
 // Raises process-failed with the given kind (0 browser exited, 1 render exited, 2 unresponsive).
 using FakeRuntimeProcessFailed = int (*)(int kind);
+// Raises permission-requested for content at `uri`; returns the state the shell left (0: the
+// runtime's own prompt asks, 2: denied).
+using FakeRuntimePermissionRequested = int (*)(const wchar_t* uri, int kind);
