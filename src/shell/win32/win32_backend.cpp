@@ -20,6 +20,7 @@
 #include "shell/failure_page.hpp"
 #include "shell/link_rule.hpp"
 #include "shell/win32/dpi.hpp"
+#include "shell/win32/failure_panel.hpp"
 #include "shell/win32/system_open.hpp"
 #include "shell/win32/user_data_folder.hpp"
 #include "shell/win32/webview_bridge.hpp"
@@ -41,6 +42,8 @@ constexpr DWORD kExStyle = 0;
 constexpr UINT kExitMessage = WM_APP + 1;     // wParam: the exit code
 constexpr UINT kCleanupMessage = WM_APP + 2;  // releases every window and web view
 constexpr UINT kOpenMessage = WM_APP + 3;     // lParam: a std::string* address for the system's handler
+// To a studio window: start its web view again (Try Again), outside the button's own message.
+constexpr UINT kRetryMessage = WM_APP + 4;
 constexpr wchar_t kLocalOrigin[] = L"http://vantil.localhost";
 
 std::wstring widen(std::string_view text) {
@@ -52,16 +55,11 @@ struct WindowEntry {
     Win32Backend* backend = nullptr;
     manifest::WindowSpec spec;
     HWND hwnd = nullptr;
-    HWND message = nullptr;  // the panel that says why there is no web content
-    HFONT font = nullptr;
+    FailurePanel failure;  // says why there is no web content, offers the download and Try Again
     UINT dpi = kBaseDpi;
     IconHandle big_icon;
     std::unique_ptr<WebViewHost> web_view;
     int failed_attempts = 0;  // in a row, for the growing pause of our failure page
-
-    ~WindowEntry() {
-        if (font) DeleteObject(font);
-    }
 };
 
 }  // namespace
@@ -370,37 +368,27 @@ class Win32Backend final : public Backend {
 
     void show_failure(WindowEntry& entry, const WebViewFailure& failure) {
         if (released_ || !entry.hwnd) return;
-        const std::wstring text = failure_message(failure);
-        if (!entry.message) {
-            entry.message = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                            0, 0, 0, 0, entry.hwnd, nullptr, instance_, nullptr);
-            update_font(entry);
-        } else {
-            SetWindowTextW(entry.message, text.c_str());
-        }
+        entry.failure.show(entry.hwnd, instance_, failure_message(failure), entry.dpi);
         layout(entry);
+        if (GetFocus() == entry.hwnd) entry.failure.focus();
     }
 
-    void update_font(WindowEntry& entry) {
-        if (!entry.message) return;
-        LOGFONTW font = message_font(entry.dpi);
-        // A little larger than the message font: this is the window's only content.
-        font.lfHeight = font.lfHeight * 5 / 4;
-        HFONT created = CreateFontIndirectW(&font);
-        SendMessageW(entry.message, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
-        if (entry.font) DeleteObject(entry.font);
-        entry.font = created;
+    // Try Again: the runtime is searched for again and, when it is there now, the window shows
+    // the application without a restart.
+    void retry_web_view(WindowEntry& entry) {
+        if (released_ || !entry.hwnd || !entry.failure.shown()) return;
+        entry.failure.hide();
+        if (entry.web_view) entry.web_view->close();
+        entry.web_view.reset();
+        entry.failed_attempts = 0;
+        start_web_view(entry);
     }
 
     static void layout(WindowEntry& entry) {
         RECT client{};
         GetClientRect(entry.hwnd, &client);
         if (entry.web_view) entry.web_view->set_bounds(client);
-        if (entry.message) {
-            const int margin = scale_to_dpi(32, entry.dpi);
-            MoveWindow(entry.message, margin, margin, std::max(0, int(client.right) - 2 * margin),
-                       std::max(0, int(client.bottom) - 2 * margin), TRUE);
-        }
+        entry.failure.layout(client);
     }
 
     void release() {
@@ -446,7 +434,7 @@ class Win32Backend final : public Backend {
                 const auto* suggested = reinterpret_cast<const RECT*>(lparam);
                 SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                              suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-                update_font(entry);
+                entry.failure.set_dpi(entry.dpi);
                 layout(entry);
                 return 0;
             }
@@ -458,8 +446,10 @@ class Win32Backend final : public Backend {
                 if (entry.web_view) entry.web_view->parent_moved();
                 return 0;
             case WM_SETFOCUS:
-                // Keys go to the page, not to this window, after start-up and after Alt+Tab.
+                // Keys go to the page, not to this window, after start-up and after Alt+Tab; or
+                // to Try Again when there is no page.
                 if (entry.web_view && entry.web_view->focus()) return 0;
+                if (entry.failure.focus()) return 0;
                 break;
             case WM_ACTIVATE:
                 // Activated, not minimised: the focus goes straight into the web view, where the
@@ -467,6 +457,20 @@ class Win32Backend final : public Backend {
                 if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam) && entry.web_view && entry.web_view->focus())
                     return 0;
                 break;
+            case WM_COMMAND:
+                if (HIWORD(wparam) != BN_CLICKED) break;
+                if (LOWORD(wparam) == FailurePanel::kDownloadCommand) {
+                    open_later(kRuntimeDownloadUrl);
+                    return 0;
+                }
+                if (LOWORD(wparam) == FailurePanel::kTryAgainCommand) {
+                    PostMessageW(hwnd, kRetryMessage, 0, 0);
+                    return 0;
+                }
+                break;
+            case kRetryMessage:
+                retry_web_view(entry);
+                return 0;
             case WM_CTLCOLORSTATIC:
                 SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
                 return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));

@@ -182,6 +182,13 @@ TEST_P(StudioWindowWin32, OpensScaledHoldsItsMinimumAndSaysTheRuntimeIsMissing) 
     EXPECT_NE(message.find(L"WebView2 Runtime is not installed"), std::wstring::npos);
     EXPECT_NE(message.find(L"Install"), std::wstring::npos);
     EXPECT_NE(message.find(L"0x80070002"), std::wstring::npos);
+    EXPECT_NE(message.find(L"Download the WebView2 Runtime"), std::wstring::npos);
+    // Try Again searches again; still nothing here, so the window says the same again.
+    HWND try_again = FindWindowExW(hwnd, nullptr, L"BUTTON", L"Try Again");
+    ASSERT_TRUE(try_again);
+    SendMessageW(try_again, BM_CLICK, 0, 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NE(child_texts(hwnd).find(L"WebView2 Runtime is not installed"), std::wstring::npos);
 
     struct Resize {
         int width, height;

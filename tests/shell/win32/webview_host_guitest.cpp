@@ -31,7 +31,10 @@ constexpr wchar_t kStableChannelKey[] =
 // The fake's version folder in the prefix's registry for the life of the test.
 class FakeRuntimeRegistration {
   public:
-    FakeRuntimeRegistration() {
+    FakeRuntimeRegistration() { add(); }
+    ~FakeRuntimeRegistration() { remove(); }
+    // As an installation of the runtime (and its removal) would.
+    void add() {
         const std::wstring folder = test::native_path(VANTIL_TEST_FAKE_RUNTIME_FOLDER).wstring();
         HKEY key = nullptr;
         ok_ = RegCreateKeyExW(HKEY_CURRENT_USER, kStableChannelKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr,
@@ -40,7 +43,7 @@ class FakeRuntimeRegistration {
                              static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
         if (key) RegCloseKey(key);
     }
-    ~FakeRuntimeRegistration() {
+    void remove() {
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, kStableChannelKey, 0, KEY_WRITE | KEY_WOW64_32KEY, &key) ==
             ERROR_SUCCESS) {
@@ -630,6 +633,65 @@ TEST_P(WebViewHostFailure, LeavesTheWindowOpenWithTheMessage) {
         EXPECT_TRUE(IsWindow(hwnd));
         EXPECT_EQ(fake_.status().live_objects, 0);
     });
+    EXPECT_EQ(code, 0);
+}
+
+// The child control of `parent` whose text is `text`.
+HWND child_with_text(HWND parent, const wchar_t* text) {
+    struct Search {
+        const wchar_t* text;
+        HWND found = nullptr;
+    } search{text};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t own[256] = {};
+            GetWindowTextW(child, own, 256);
+            if (lstrcmpW(own, s->text) != 0) return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Without the runtime the window says so and offers its download page, through the system's
+// handler, and Try Again, which finds the runtime installed meanwhile and shows the application.
+TEST_F(WebViewHost, WithoutTheRuntimeTheWindowOffersTheDownloadAndTryAgain) {
+    std::vector<std::string> opened;
+    registration_.remove();
+    const int code = run_shell(
+        [&](const shell::AppHandle&) {
+            HWND hwnd = studio_window();
+            ASSERT_TRUE(hwnd);
+            ASSERT_TRUE(pump_until([&] { return child_texts(hwnd).find(L"not installed") != std::wstring::npos; }));
+            HWND download = child_with_text(hwnd, L"Download the WebView2 Runtime");
+            HWND try_again = child_with_text(hwnd, L"Try Again");
+            ASSERT_TRUE(download && try_again);
+            EXPECT_TRUE(IsWindowVisible(download) && IsWindowVisible(try_again));
+
+            SendMessageW(download, BM_CLICK, 0, 0);
+            EXPECT_TRUE(pump_until([&] { return !opened.empty(); }, 2s));
+            EXPECT_EQ(opened, std::vector<std::string>{"https://developer.microsoft.com/microsoft-edge/webview2/"});
+
+            // Still missing: the same message again.
+            SendMessageW(try_again, BM_CLICK, 0, 0);
+            pump_until([] { return false; }, 100ms);
+            EXPECT_NE(child_texts(hwnd).find(L"not installed"), std::wstring::npos);
+            EXPECT_EQ(fake_.status().environments, before_.environments);
+
+            // Installed now: the application comes up in the same window, the panel is gone.
+            registration_.add();
+            try_again = child_with_text(hwnd, L"Try Again");
+            ASSERT_TRUE(try_again);
+            SendMessageW(try_again, BM_CLICK, 0, 0);
+            ASSERT_TRUE(wait_for_navigation());
+            EXPECT_EQ(fake_.text(kFakeTextNavigation), L"https://127.0.0.1:1/");
+            EXPECT_EQ(child_texts(hwnd), L"");
+            EXPECT_EQ(fake_.status().controllers - before_.controllers, 1);
+        },
+        recording_opener(opened));
     EXPECT_EQ(code, 0);
 }
 
