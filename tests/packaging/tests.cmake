@@ -49,3 +49,21 @@ add_test(NAME packaging.imports.refuses_other_dlls
 set_tests_properties(packaging.imports.refuses_other_dlls PROPERTIES
   PASS_REGULAR_EXPRESSION "imports libvantil_import_probe\\.dll, which is not a system DLL"
   FAIL_REGULAR_EXPRESSION "Traceback")
+# And one that delay-loads it: the same program through a delay-import library of the probe.
+set(_probe_delay "${CMAKE_CURRENT_BINARY_DIR}/import-probe-delay")
+file(MAKE_DIRECTORY "${_probe_delay}")
+file(WRITE "${_probe_delay}/probe.def" "LIBRARY libvantil_import_probe.dll\nEXPORTS\nvantil_import_probe\n")
+add_custom_command(OUTPUT "${_probe_delay}/libprobe_delay.a"
+  COMMAND "${VANTIL_MINGW_DLLTOOL}" --input-def "${_probe_delay}/probe.def" --dllname libvantil_import_probe.dll
+    --output-delaylib "${_probe_delay}/libprobe_delay.a"
+  DEPENDS "${_probe_delay}/probe.def" VERBATIM)
+add_custom_target(import_probe_delay_lib DEPENDS "${_probe_delay}/libprobe_delay.a")
+add_executable(import_probe_delayed_user "${_packaging}/import_probe_main.c")
+add_dependencies(import_probe_delayed_user import_probe_delay_lib)
+target_link_libraries(import_probe_delayed_user PRIVATE "${_probe_delay}/libprobe_delay.a")
+add_test(NAME packaging.imports.refuses_other_delayed_dlls
+  COMMAND "${VANTIL_PYTHON3}" "${_packaging}/check-imports" "${VANTIL_MINGW_OBJDUMP}"
+    "$<TARGET_FILE:import_probe_delayed_user>")
+set_tests_properties(packaging.imports.refuses_other_delayed_dlls PROPERTIES
+  PASS_REGULAR_EXPRESSION "delay-imports libvantil_import_probe\\.dll, which is not a system DLL"
+  FAIL_REGULAR_EXPRESSION "Traceback")

@@ -42,6 +42,8 @@ vantil_module(bench_minimal_window_imports EXECUTABLE SOURCES "${_bench_win}/min
   "${_bench_win}/minimal_window.cpp" DEPS ole32 shell32 shlwapi crypt32 winhttp ws2_32 bcrypt advapi32)
 target_compile_definitions(bench_minimal_window_imports PRIVATE VANTIL_MINIMAL_WINDOW_LIBRARY)
 target_link_options(bench_minimal_window_imports PRIVATE -mwindows)
+# The studio's own import table: the DLLs it delay-loads are delay-loaded here too.
+vantil_delay_load(bench_minimal_window_imports)
 vantil_module(bench_window_timer EXECUTABLE SOURCES "${_bench_win}/window_timer.cpp")
 target_link_options(bench_window_timer PRIVATE -municode)
 vantil_add_studio(bench_studio ORIGIN "https://127.0.0.1:1/")
