@@ -1,7 +1,7 @@
 # What the maker compiles in. The program takes no options; demo and test builds set their own values.
 set(VANTIL_VERSION "2.6.0" CACHE STRING "Version of the program")
 set(VANTIL_HOSTED_ORIGIN "https://studio.vantil-cloud.dev/" CACHE STRING "Hosted application origin: an HTTPS URL ending in /")
-set(VANTIL_UPDATE_PUBKEY "" CACHE STRING "Base64 text of the minisign public key that signs updates (empty: the product key)")
+set(VANTIL_UPDATE_PUBKEY "" CACHE STRING "Base64 texts of the minisign public keys that sign updates, one per line, at most 4 (empty: the product key)")
 set(VANTIL_PACKAGE_KIND "NSS" CACHE STRING "Three-letter package-kind code written into the package-kind marker")
 set(VANTIL_EXTRA_TRUST_ANCHOR "" CACHE FILEPATH "Demo and test builds only: a PEM file with one more trusted CA")
 

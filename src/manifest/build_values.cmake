@@ -12,6 +12,7 @@ find_program(VANTIL_BROTLI brotli)
 set(VANTIL_MANIFEST_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "")
 
 # vantil_build_values(<name> [ORIGIN o] [PUBKEY k] [VERSION v] [TRUST_ANCHOR pem])
+# PUBKEY may hold several public keys, one per line (a key rotation trusts the old and the new).
 # Generates <name>.cpp in the current binary folder defining compiled_build_values(); the
 # variable <name>_SOURCE names it. Unset values take the build's cache settings.
 function(vantil_build_values name)
@@ -27,6 +28,12 @@ function(vantil_build_values name)
   endif()
   if(ARG_PUBKEY STREQUAL "")
     set(ARG_PUBKEY "${VANTIL_PRODUCT_UPDATE_PUBKEY}")
+  endif()
+  # One key per line; the update settings refuse more than four, and the program would not start.
+  string(REGEX MATCHALL "[^\n]+" _keys "${ARG_PUBKEY}")
+  list(LENGTH _keys _key_count)
+  if(_key_count GREATER 4)
+    message(FATAL_ERROR "the update public key of ${name} holds ${_key_count} keys; at most 4 may be trusted at once")
   endif()
   if(NOT DEFINED ARG_TRUST_ANCHOR)
     set(ARG_TRUST_ANCHOR "")

@@ -10,7 +10,7 @@ namespace vantil::manifest {
 struct BuildValues {
     std::string_view version;
     std::string_view hosted_origin;             // an HTTPS URL ending in "/"
-    std::string_view update_pubkey;             // Base64 text of a minisign public key
+    std::string_view update_pubkey;             // Base64 texts of minisign public keys, one per line
     std::span<const unsigned char> start_page;  // Brotli stream of the start page
     // Demo and test builds only: a PEM file with one more trusted CA. Empty in the product.
     std::string_view extra_trust_anchor;

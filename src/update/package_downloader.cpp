@@ -6,6 +6,7 @@
 #include "update/request_options.hpp"
 #include "update/signature/minisign_signature.hpp"
 #include "update/signature/package_verifier.hpp"
+#include "update/signature/trusted_keys.hpp"
 #include "update/transfer_limits.hpp"
 
 namespace vantil::update {
@@ -52,7 +53,8 @@ Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, cons
     if (on_finish) on_finish();
     std::optional<Blake2b512Digest> package_digest;
     if (digest) package_digest = digest->finish();
-    if (auto verified = PackageVerifier::verify(buffer->bytes(), offer.signature, settings.pubkey, offer.version,
+    const auto keys = split_trusted_keys(settings.pubkey);
+    if (auto verified = PackageVerifier::verify(buffer->bytes(), offer.signature, keys, offer.version,
                                                 settings.require_signed_version, package_digest);
         !verified)
         return std::unexpected(verified.error());

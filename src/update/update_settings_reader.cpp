@@ -7,6 +7,7 @@
 #include "os/excerpt.hpp"
 #include "update/feed/json_duplicates.hpp"
 #include "update/feed/json_type_name.hpp"
+#include "update/signature/trusted_keys.hpp"
 
 namespace vantil::update {
 namespace {
@@ -139,6 +140,9 @@ Result<UpdateSettings> read_section(const JsonWithRepeats& parsed) {
     if (pubkey == nullptr) return reject("missing field `pubkey`");
     if (!pubkey->is_string()) return wrong_type("pubkey", *pubkey, "a string");
     out.pubkey = pubkey->get<std::string>();
+    if (const auto count = split_trusted_keys(out.pubkey).size(); count > kMaxTrustedKeys)
+        return reject("`pubkey` holds " + std::to_string(count) + " keys, at most " + std::to_string(kMaxTrustedKeys) +
+                      " may be trusted at once");
 
     if (const json* windows = keys->find("windows"); windows != nullptr && !windows->is_null()) {
         auto read = read_windows(*windows, windows_repeats);

@@ -1,7 +1,8 @@
 #pragma once
 // Reads and checks the update section of the manifest: every key in camelCase or kebab-case,
-// a key given twice refused, "pubkey" required, endpoints absolute URLs that use https unless
-// the section allows insecure transport.
+// a key given twice refused, "pubkey" required (one public key per line, at most
+// kMaxTrustedKeys of them), endpoints absolute URLs that use https unless the section allows
+// insecure transport.
 
 #include <string_view>
 

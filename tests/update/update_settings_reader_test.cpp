@@ -59,6 +59,29 @@ TEST(ReadUpdateSettings, InstallModeValues) {
     }
 }
 
+TEST(ReadUpdateSettings, PubkeyHoldsUpToFourKeysOnePerLine) {
+    const struct {
+        const char* pubkey;  // JSON string contents
+        bool accepted;
+    } cases[] = {
+        {"A", true},
+        {"A\\nB", true},
+        {"A\\r\\nB\\r\\nC\\r\\nD\\r\\n", true},
+        {"A\\nB\\nC\\nD\\nE", false},
+        {"A\\n\\n\\n\\n\\n", false},  // empty lines are keys too (each then fails its decoding)
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"pubkey": ")") + c.pubkey + "\"}";
+        const auto s = read_update_settings(std::string_view(text));
+        EXPECT_EQ(s.has_value(), c.accepted) << c.pubkey;
+        if (s) EXPECT_EQ(s->pubkey, nlohmann::json::parse(text)["pubkey"].get<std::string>());
+        if (!s)
+            EXPECT_EQ(s.error(), UpdateError::of(ErrorKind::Settings,
+                                                 "`pubkey` holds 5 keys, at most 4 may be trusted at once"))
+                << c.pubkey;
+    }
+}
+
 struct Rejection {
     const char* text;
     ErrorKind kind;

@@ -1,5 +1,6 @@
 #include "update/signature/package_verifier.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "update/signature/ed25519.hpp"
@@ -20,13 +21,27 @@ Result<void> PackageVerifier::verify(std::span<const unsigned char> package, std
                                      std::string_view public_key_text, std::optional<std::string_view> offered_version,
                                      bool require_signed_version,
                                      const std::optional<Blake2b512Digest>& package_digest) {
-    const auto key = MinisignPublicKey::decode(public_key_text);
-    if (!key) return std::unexpected(key.error());
+    const std::string_view keys[] = {public_key_text};
+    return verify(package, signature_text, keys, offered_version, require_signed_version, package_digest);
+}
+
+Result<void> PackageVerifier::verify(std::span<const unsigned char> package, std::string_view signature_text,
+                                     std::span<const std::string_view> public_key_texts,
+                                     std::optional<std::string_view> offered_version, bool require_signed_version,
+                                     const std::optional<Blake2b512Digest>& package_digest) {
+    std::vector<MinisignPublicKey> keys;
+    for (const auto text : public_key_texts) {
+        auto key = MinisignPublicKey::decode(text);
+        if (!key) return std::unexpected(key.error());
+        keys.push_back(*key);
+    }
+    if (keys.empty()) return signature_error(SignatureReason::InvalidEncoding);
     const auto signature = MinisignSignature::decode(signature_text);
     if (!signature) return std::unexpected(signature.error());
 
-    // Before any cryptography: a signature by another key is reported as such, cheaply.
-    if (signature->key_id != key->key_id) return signature_error(SignatureReason::UnexpectedKeyId);
+    // Before any cryptography: a signature by a key not trusted is reported as such, cheaply.
+    const auto key = std::ranges::find(keys, signature->key_id, &MinisignPublicKey::key_id);
+    if (key == keys.end()) return signature_error(SignatureReason::UnexpectedKeyId);
 
     bool valid = false;
     if (signature->prehashed) {

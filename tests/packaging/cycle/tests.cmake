@@ -1,17 +1,24 @@
-# The whole update cycle under Wine: studio builds 2.6.0 and 2.7.0 for a loopback origin (a
-# throwaway CA and minisign key compiled in), packaged by the product's packaging step; the
+# The whole update cycle under Wine: studio builds 2.6.0, 2.7.0 and 2.8.0 for a loopback origin
+# (a throwaway CA and minisign keys compiled in), packaged by the product's packaging step; the
 # driver installs 2.6.0, serves a feed made with vantil-update sign and release, starts 2.6.0
-# and watches it update itself to 2.7.0 through each form, or refuse a bad offer. The packages
-# are Authenticode-signed with a throwaway certificate before they are signed with minisign, as
-# a release makes them.
+# and watches it update itself to 2.7.0 through each form, or refuse a bad offer, or rotate its
+# signing key: 2.6.0 trusts key A, 2.7.0 (signed with A) and 2.8.0 (signed with B) trust A and B.
+# The packages are Authenticode-signed with a throwaway certificate before they are signed with
+# minisign, as a release makes them.
 if(NOT WIN32 OR NOT COMMAND vantil_add_studio)
   return()
 endif()
 set(_here "${CMAKE_CURRENT_LIST_DIR}")
 set(VANTIL_CYCLE_PKI "${CMAKE_BINARY_DIR}/tests/cycle-pki")
-vantil_throwaway_pki("${VANTIL_CYCLE_PKI}" codesign.p12)
-file(READ "${VANTIL_CYCLE_PKI}/minisign.pub.b64" _cycle_pubkey)
-string(STRIP "${_cycle_pubkey}" _cycle_pubkey)
+# The rotation's second key is the newest file of the set.
+vantil_throwaway_pki("${VANTIL_CYCLE_PKI}" minisign-b.pub.b64)
+file(READ "${VANTIL_CYCLE_PKI}/minisign.pub.b64" _cycle_key_a)
+string(STRIP "${_cycle_key_a}" _cycle_key_a)
+file(READ "${VANTIL_CYCLE_PKI}/minisign-b.pub.b64" _cycle_key_b)
+string(STRIP "${_cycle_key_b}" _cycle_key_b)
+set(_cycle_pubkey_260 "${_cycle_key_a}")
+set(_cycle_pubkey_270 "${_cycle_key_a}\n${_cycle_key_b}")
+set(_cycle_pubkey_280 "${_cycle_key_a}\n${_cycle_key_b}")
 vantil_authenticode_config(_cycle_signing FILE "${CMAKE_BINARY_DIR}/tests/cycle-signing.json"
   PKCS12 "${VANTIL_CYCLE_PKI}/codesign.p12" PASSWORD_FILE "${VANTIL_CYCLE_PKI}/codesign.pass")
 
@@ -21,9 +28,9 @@ vantil_fixed_test_port(_cycle_port "/update-cycle")
 set(_cycle_origin "https://localhost:${_cycle_port}/")
 
 set(_cycle_packages)
-foreach(_version 2.6.0 2.7.0)
+foreach(_version 2.6.0 2.7.0 2.8.0)
   string(REPLACE "." "" _tag "${_version}")
-  vantil_add_studio(studio_cycle_${_tag} ORIGIN "${_cycle_origin}" PUBKEY "${_cycle_pubkey}" VERSION "${_version}"
+  vantil_add_studio(studio_cycle_${_tag} ORIGIN "${_cycle_origin}" PUBKEY "${_cycle_pubkey_${_tag}}" VERSION "${_version}"
     TRUST_ANCHOR "${VANTIL_CYCLE_PKI}/ca.pem")
   vantil_add_windows_packages(cycle_packages_${_tag} EXE studio_cycle_${_tag} VERSION ${_version}
     DIR "${CMAKE_BINARY_DIR}/tests/cycle-packages/${_version}" SIGNING "${_cycle_signing}")
@@ -37,7 +44,7 @@ set(_fake_runtime "$<TARGET_FILE:fake_webview2_runtime>")
 add_dependencies(cycle_packages fake_webview2_runtime)
 
 find_program(VANTIL_PYTHON3 python3 REQUIRED)
-foreach(_case nsis msi zip refusals)
+foreach(_case nsis msi zip refusals rotation)
   add_test(NAME update_cycle.${_case}
     COMMAND "${VANTIL_PYTHON3}" "${_here}/update-cycle" ${_case}
       --packages "${CMAKE_BINARY_DIR}/tests/cycle-packages"

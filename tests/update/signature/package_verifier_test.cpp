@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "support/test_paths.hpp"
 #include "update/signature/base64.hpp"
 #include "update/signature/signed_version.hpp"
+#include "update/signature/trusted_keys.hpp"
 
 using namespace vantil::update;
 using vantil::test::fixture;
@@ -295,6 +297,89 @@ TEST(PackageVerifier, BindsTheSignedVersionToTheOffer) {
         ASSERT_FALSE(result.has_value()) << c.label;
         EXPECT_EQ(result.error(), error) << c.label << ": " << result.error().message;
     }
+}
+
+// Several trusted keys, as a key rotation configures them: the signature's key id picks the key.
+TEST(PackageVerifier, TrustsEachListedKeyAndOnlyTheKeyItsIdNames) {
+    const auto with_key_id_of = [](const std::string& signature_name, const std::string& key_name) {
+        const auto key_record = base64_decode(lines_of(minisign_file(key_name + ".pub")).at(1)).value();
+        return wrap(with_record(minisign_file(signature_name + ".minisig"),
+                                [&](Bytes& r) { std::copy_n(key_record.begin() + 2, 8, r.begin() + 2); }));
+    };
+    Bytes altered = package();
+    altered[0] ^= 0x01;
+    const std::string a = key("key-a"), b = key("key-b"), c = key("key-c");
+
+    const struct {
+        std::string label;
+        std::vector<std::string> keys;
+        std::string signature_text;
+        std::optional<UpdateError> error;  // none: accepted
+        Bytes package = vantil::test::read_file(fixture("minisign/package.bin"));
+        std::string offered = "2.7.0";
+    } cases[] = {
+        {"A alone, signed by A", {a}, signature("prehashed"), std::nullopt},
+        {"A alone, signed by B", {a}, signature("other-key"), UpdateError::signature(SignatureReason::UnexpectedKeyId)},
+        {"A and B, signed by A", {a, b}, signature("prehashed"), std::nullopt},
+        {"A and B, signed by A, legacy form", {a, b}, signature("legacy"), std::nullopt},
+        {"A and B, signed by B", {a, b}, signature("other-key"), std::nullopt},
+        {"B and A, signed by A", {b, a}, signature("prehashed"), std::nullopt},
+        {"B alone (A dropped), signed by A", {b}, signature("prehashed"),
+         UpdateError::signature(SignatureReason::UnexpectedKeyId)},
+        {"A and B, signed by an unknown key", {a, b}, signature("unknown-key"),
+         UpdateError::signature(SignatureReason::UnexpectedKeyId)},
+        {"four keys, signed by the last", {a, a, a, b}, signature("other-key"), std::nullopt},
+        // the key id names a listed key, the signature is another listed key's: never tried with it
+        {"A and B, B's signature under A's key id", {a, b}, with_key_id_of("other-key", "key-a"),
+         UpdateError::signature(SignatureReason::InvalidSignature)},
+        {"A and B, A's signature under B's key id", {a, b}, with_key_id_of("prehashed", "key-b"),
+         UpdateError::signature(SignatureReason::InvalidSignature)},
+        {"A and B, an unknown key's signature under A's key id", {a, b}, with_key_id_of("unknown-key", "key-a"),
+         UpdateError::signature(SignatureReason::InvalidSignature)},
+        {"A and B, signed by B, package altered", {a, b}, signature("other-key"),
+         UpdateError::signature(SignatureReason::InvalidSignature), altered},
+        {"A and B, signed by B for another version", {a, b}, signature("other-key"),
+         UpdateError::of(ErrorKind::SignedVersionMismatch,
+                         "The update was signed for version v2.7.0 but the update endpoint announced version 2.8.0. "
+                         "The endpoint response may have been tampered with to force installing a different release."),
+         package(), "2.8.0"},
+        // every key is decoded first: a malformed one refuses every package, as a single one does
+        {"A and a malformed key, signed by A", {a, "-" + b}, signature("prehashed"),
+         UpdateError::of(ErrorKind::Base64, "Invalid symbol 45, offset 0.")},
+        {"A and an empty key text, signed by A", {a, ""}, signature("prehashed"),
+         UpdateError::signature(SignatureReason::InvalidEncoding)},
+        {"no key at all", {}, signature("prehashed"), UpdateError::signature(SignatureReason::InvalidEncoding)},
+    };
+    for (const auto& t : cases) {
+        const std::vector<std::string_view> keys(t.keys.begin(), t.keys.end());
+        const auto result = PackageVerifier::verify(t.package, t.signature_text, keys, t.offered, false);
+        if (!t.error) {
+            EXPECT_TRUE(result.has_value()) << t.label << ": " << (result ? "" : result.error().message);
+        } else {
+            ASSERT_FALSE(result.has_value()) << t.label;
+            EXPECT_EQ(result.error(), *t.error) << t.label << ": " << result.error().message;
+        }
+        // one key: the single-key form gives the very same answer
+        if (t.keys.size() == 1)
+            EXPECT_EQ(result, PackageVerifier::verify(t.package, t.signature_text, t.keys[0], t.offered, false))
+                << t.label;
+    }
+}
+
+TEST(TrustedKeys, OneKeyPerLine) {
+    const struct {
+        std::string value;
+        std::vector<std::string_view> keys;
+    } cases[] = {
+        {"KEY", {"KEY"}},
+        {"", {""}},
+        {"KEY\n", {"KEY"}},
+        {"A\nB", {"A", "B"}},
+        {"A\r\nB\r\n", {"A", "B"}},
+        {"A\n\nB", {"A", "", "B"}},
+        {"A\rB", {"A\rB"}},  // a lone carriage return is no line end: one (malformed) key
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_trusted_keys(c.value), c.keys) << c.value;
 }
 
 TEST(SignedVersion, FieldAndComparisonRules) {
