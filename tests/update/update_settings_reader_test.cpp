@@ -74,11 +74,13 @@ TEST(ReadUpdateSettings, PubkeyHoldsUpToFourKeysOnePerLine) {
         const std::string text = std::string(R"({"pubkey": ")") + c.pubkey + "\"}";
         const auto s = read_update_settings(std::string_view(text));
         EXPECT_EQ(s.has_value(), c.accepted) << c.pubkey;
-        if (s) EXPECT_EQ(s->pubkey, nlohmann::json::parse(text)["pubkey"].get<std::string>());
-        if (!s)
+        if (s) {
+            EXPECT_EQ(s->pubkey, nlohmann::json::parse(text)["pubkey"].get<std::string>());
+        } else {
             EXPECT_EQ(s.error(), UpdateError::of(ErrorKind::Settings,
                                                  "`pubkey` holds 5 keys, at most 4 may be trusted at once"))
                 << c.pubkey;
+        }
     }
 }
 

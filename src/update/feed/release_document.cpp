@@ -77,6 +77,9 @@ Result<UpdateManifest> read_release_document(const JsonWithRepeats& document) {
         out.pub_date = std::move(*pub_date);
     }
 
+    const auto rollout_it = doc.find("rollout");
+    out.rollout = read_rollout(rollout_it == doc.end() ? nullptr : &*rollout_it);
+
     // Both top-level package fields are read (and so type-checked) in either form.
     auto url = optional_url(doc, "url");
     if (!url) return std::unexpected(url.error());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "update/feed/json_duplicates.hpp"
+#include "update/feed/rollout.hpp"
 #include "update/semantic_version.hpp"
 #include "update/update_error.hpp"
 
@@ -24,6 +25,9 @@ struct UpdateManifest {
     // Per-platform form when set; otherwise the single-package form and `single` holds its entry.
     std::optional<std::map<std::string, PlatformEntry>> platforms;
     std::optional<PlatformEntry> single;
+    // "rollout": the share of installations offered the release. A bad value is no error of the
+    // document (a build that predates the key ignores it too); it offers the release to none.
+    Rollout rollout{};
 };
 
 // A rejection is a ReleaseDocument error with the reader's message.

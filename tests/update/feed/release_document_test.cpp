@@ -57,6 +57,52 @@ TEST(ReadReleaseDocument, Forms) {
     EXPECT_EQ(leap->pub_date.value_or(""), "2028-02-29T23:59:60.25-05:30");
 }
 
+// A build reads a document written for later builds: keys it does not know (such as "rollout"
+// for a build that predates it) change nothing of what it reads, whatever their values.
+TEST(ReadReleaseDocument, IgnoresKeysItDoesNotKnow) {
+    const std::string base = R"("version": "2.7.0", "platforms": {"windows-x86_64": {"url": "https://p/w.exe",
+        "signature": "sig"}})";
+    const auto plain = read("{" + base + "}");
+    ASSERT_TRUE(plain) << plain.error().message;
+    for (const char* extra : {R"("rollout": 5)", R"("rollout": "five")", R"("rollout": {"percent": 5})",
+                              R"("staging": [1, 2], "mandatory": true)"}) {
+        SCOPED_TRACE(extra);
+        const auto m = read("{" + base + ", " + extra + "}");
+        ASSERT_TRUE(m) << m.error().message;
+        EXPECT_EQ(m->version, plain->version);
+        ASSERT_TRUE(m->platforms);
+        EXPECT_EQ(m->platforms->at("windows-x86_64").url, "https://p/w.exe");
+        EXPECT_EQ(m->platforms->size(), 1u);
+    }
+}
+
+TEST(ReadReleaseDocument, RolloutValues) {
+    const std::string problem_end = ", expected an integer from 0 to 100; the release is offered to no installation";
+    const struct {
+        const char* value;  // none: the key is absent
+        unsigned percent;
+        bool problem;
+    } cases[] = {
+        {nullptr, 100, false}, {"null", 100, false}, {"0", 0, false},     {"5", 5, false},
+        {"100", 100, false},   {"-0", 0, false},     {"101", 0, true},    {"-1", 0, true},
+        {"5.0", 0, true},      {"1e1", 0, true},     {"\"50\"", 0, true}, {"true", 0, true},
+        {"[50]", 0, true},     {"18446744073709551615", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "absent");
+        std::string text = R"({"version": "2.7.0", "url": "https://x/a", "signature": "s")";
+        if (c.value) text += std::string(R"(, "rollout": )") + c.value;
+        const auto m = read(text + "}");
+        ASSERT_TRUE(m) << m.error().message;  // never an error of the document
+        EXPECT_EQ(m->rollout.percent, c.percent);
+        EXPECT_EQ(m->rollout.problem.has_value(), c.problem);
+        if (c.problem) {
+            EXPECT_EQ(*m->rollout.problem, std::string("invalid value for `rollout`: ") +
+                                               nlohmann::json::parse(c.value).dump() + problem_end);
+        }
+    }
+}
+
 TEST(ReadReleaseDocument, Rejections) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"url": "https://x/a", "signature": "s"})", "missing field `version`"},

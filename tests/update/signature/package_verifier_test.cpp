@@ -360,9 +360,10 @@ TEST(PackageVerifier, TrustsEachListedKeyAndOnlyTheKeyItsIdNames) {
             EXPECT_EQ(result.error(), *t.error) << t.label << ": " << result.error().message;
         }
         // one key: the single-key form gives the very same answer
-        if (t.keys.size() == 1)
+        if (t.keys.size() == 1) {
             EXPECT_EQ(result, PackageVerifier::verify(t.package, t.signature_text, t.keys[0], t.offered, false))
                 << t.label;
+        }
     }
 }
 
