@@ -21,7 +21,7 @@ struct WindowsSettings {
 
 struct UpdateSettings {
     std::vector<std::string> endpoints;  // absolute URLs in the URL parser's text form, in order
-    std::string pubkey;  // Base64 texts of minisign public keys, one per line (split_trusted_keys)
+    std::string pubkey;                  // Base64 texts of minisign public keys, one per line (split_trusted_keys)
     std::optional<WindowsSettings> windows;
     bool dangerous_insecure_transport_protocol = false;
     bool dangerous_accept_invalid_certs = false;

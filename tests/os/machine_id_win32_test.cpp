@@ -14,9 +14,9 @@ TEST(MachineIdWin32, IsTheMachineGuidValue) {
     ASSERT_TRUE(id);
     EXPECT_EQ(id->size(), 36u) << *id;  // a GUID without braces
 
-    const auto run = test::run_native(L"C:\\windows\\system32\\reg.exe",
-                                      {L"query", L"HKLM\\SOFTWARE\\Microsoft\\Cryptography", L"/v", L"MachineGuid",
-                                       L"/reg:64"});
+    const auto run =
+        test::run_native(L"C:\\windows\\system32\\reg.exe",
+                         {L"query", L"HKLM\\SOFTWARE\\Microsoft\\Cryptography", L"/v", L"MachineGuid", L"/reg:64"});
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("REG_SZ    " + *id), std::string::npos) << run.out;
 }

@@ -77,8 +77,8 @@ TEST(ReadUpdateSettings, PubkeyHoldsUpToFourKeysOnePerLine) {
         if (s) {
             EXPECT_EQ(s->pubkey, nlohmann::json::parse(text)["pubkey"].get<std::string>());
         } else {
-            EXPECT_EQ(s.error(), UpdateError::of(ErrorKind::Settings,
-                                                 "`pubkey` holds 5 keys, at most 4 may be trusted at once"))
+            EXPECT_EQ(s.error(),
+                      UpdateError::of(ErrorKind::Settings, "`pubkey` holds 5 keys, at most 4 may be trusted at once"))
                 << c.pubkey;
         }
     }

@@ -83,9 +83,12 @@ TEST(ReadReleaseDocument, RolloutValues) {
         unsigned percent;
         bool problem;
     } cases[] = {
-        {nullptr, 100, false}, {"null", 100, false}, {"0", 0, false},     {"5", 5, false},
-        {"100", 100, false},   {"-0", 0, false},     {"101", 0, true},    {"-1", 0, true},
-        {"5.0", 0, true},      {"1e1", 0, true},     {"\"50\"", 0, true}, {"true", 0, true},
+        {nullptr, 100, false}, {"null", 100, false},
+        {"0", 0, false},       {"5", 5, false},
+        {"100", 100, false},   {"-0", 0, false},
+        {"101", 0, true},      {"-1", 0, true},
+        {"5.0", 0, true},      {"1e1", 0, true},
+        {"\"50\"", 0, true},   {"true", 0, true},
         {"[50]", 0, true},     {"18446744073709551615", 0, true},
     };
     for (const auto& c : cases) {

@@ -53,7 +53,7 @@ TEST(Rollout, BucketIsTheDocumentedHashAndStable) {
     EXPECT_EQ(rollout_bucket(kProduct, "3d1219c7c4c5404aaa1f6d2a48adfda4"), 62u);
     EXPECT_EQ(rollout_bucket(kProduct, "6F8C2A52-0D7B-4E5A-9C1E-3B2D4F6A8E10"), 17u);
     EXPECT_EQ(rollout_bucket("other.product", "3d1219c7c4c5404aaa1f6d2a48adfda4"), 69u);  // per product
-    EXPECT_EQ(rollout_bucket(kProduct, "3d1219c7c4c5404aaa1f6d2a48adfda4"), 62u);        // and stable
+    EXPECT_EQ(rollout_bucket(kProduct, "3d1219c7c4c5404aaa1f6d2a48adfda4"), 62u);         // and stable
 
     // No machine identifier: the last bucket, offered only to every installation.
     EXPECT_EQ(rollout_bucket(kProduct, std::nullopt), kFallbackRolloutBucket);
