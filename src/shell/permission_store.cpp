@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/small_file.hpp"
+
 namespace vantil::shell {
 
 std::string_view permission_kind_name(PermissionKind kind) {
@@ -59,22 +61,7 @@ bool PermissionStore::remember(std::string_view origin, PermissionKind kind, boo
     for (const auto& [o, kinds] : answers_) {
         for (const auto& [k, g] : kinds) json[o][k] = g;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
-    auto temporary = file_;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << json.dump(2) << '\n';
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, file_, ec);
-    if (ec) std::filesystem::remove(temporary, ec);
-    return !ec;
+    return write_file_atomically(file_, json.dump(2) + '\n');
 }
 
 std::pair<std::vector<std::string>, std::vector<std::string>> PermissionStore::origins(PermissionKind kind) const {

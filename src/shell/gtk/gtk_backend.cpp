@@ -28,11 +28,12 @@
 #include "shell/gtk/notice_bar.hpp"
 #include "shell/gtk/permission_prompts.hpp"
 #include "shell/gtk/refused_ports.hpp"
+#include "shell/gtk/spell_checking.hpp"
 #include "shell/gtk/system_open.hpp"
 #include "shell/gtk/top_frame_filter.hpp"
 #include "shell/gtk/web_data.hpp"
 #include "shell/gtk/window_entry.hpp"
-#include "shell/gtk/zoom.hpp"
+#include "shell/gtk/zoom_keys.hpp"
 #include "shell/link_rule.hpp"
 
 namespace vantil::shell::gtk {
@@ -76,10 +77,10 @@ class GtkBackend final : public Backend, public WindowHost {
         const auto folders = web_data_folders(app.manifest().package.package_name);
         context_ = make_web_context(folders);
         data_writable_ = data_folder_writable(folders);
-        zoom_file_ = folders.data / "zoom";
-        enable_spell_checking(context_.get());
         data_folder_ = folders.data;
         permissions_ = PermissionStore(folders.data / "permissions.json");
+        zoom_levels_ = ZoomLevelStore(folders.data / "zoom.json");
+        enable_spell_checking(context_.get());
         std::vector<std::string> own;
         for (const auto& spec : app.manifest().windows) {
             if (spec.url_is_external) own.push_back(spec.url);
@@ -159,7 +160,6 @@ class GtkBackend final : public Backend, public WindowHost {
         entry->window = GTK_WIDGET(window);
         fill_window(*entry);
         show_failure_pages(*entry);
-        bind_zoom(*entry, zoom_file_);
         ask_for_permissions(*entry);
 
         const std::string url =
@@ -366,6 +366,7 @@ class GtkBackend final : public Backend, public WindowHost {
     }
 
     PermissionStore& permissions() override { return permissions_; }
+    ZoomLevelStore& zoom_levels() override { return zoom_levels_; }
     WebKitUserContentFilter* top_frame_filter() const override { return top_frame_filter_.get(); }
     const std::string& script_world() const override { return world_; }
 
@@ -386,18 +387,21 @@ class GtkBackend final : public Backend, public WindowHost {
         return it == windows_.end() ? nullptr : it->get();
     }
 
-    // The window's inside: the notice bar above the web view; and what every window does.
+    // The window's inside: the notice bar and the find bar above the web view; and what every
+    // window does.
     void fill_window(WindowEntry& entry) {
         auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         entry.notice = make_notice_bar();
         gtk_box_pack_start(GTK_BOX(box), entry.notice, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(box), make_find_bar(entry), FALSE, FALSE, 0);
+        entry.find_bar = make_find_bar(entry);
+        gtk_box_pack_start(GTK_BOX(box), entry.find_bar, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(entry.view), TRUE, TRUE, 0);
         gtk_container_add(GTK_CONTAINER(entry.window), box);
         g_signal_connect(entry.window, "destroy", G_CALLBACK(&GtkBackend::on_window_destroyed), &entry);
         g_signal_connect(entry.window, "delete-event", G_CALLBACK(&GtkBackend::on_delete), &entry);
         apply_link_rule(entry);
         bind_history_keys(entry);
+        bind_zoom_keys(entry);
     }
 
     // Closing asks the page first, which may ask the user about unsaved work; the web view
@@ -546,12 +550,12 @@ class GtkBackend final : public Backend, public WindowHost {
     GObjectPtr<WebKitWebContext> context_;
     ContentFilterPtr top_frame_filter_;
     bool data_writable_ = true;
-    std::filesystem::path zoom_file_;
     std::filesystem::path data_folder_;
     std::vector<std::unique_ptr<WindowEntry>> windows_;
     LinkRule rule_;
     SystemOpener opener_;
     PermissionStore permissions_;
+    ZoomLevelStore zoom_levels_;
     std::vector<guint> later_;
     std::atomic<bool> loop_running_{false};
     std::atomic<int> exit_code_{0};

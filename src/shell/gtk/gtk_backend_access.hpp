@@ -19,7 +19,7 @@ GtkWindow* window_of(const AppHandle& app, std::string_view label);
 std::vector<WebKitWebView*> secondary_views_of(const AppHandle& app);
 // The bar above the page of a main window (downloads and other notices).
 GtkWidget* notice_bar_of(const AppHandle& app, std::string_view label);
-// Ctrl+F's find bar of a main window.
+// The find bar of a main window (Ctrl+F).
 GtkWidget* find_bar_of(const AppHandle& app, std::string_view label);
 
 }  // namespace vantil::shell::gtk

@@ -11,6 +11,7 @@
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/link_rule.hpp"
 #include "shell/permission_store.hpp"
+#include "shell/zoom_level_store.hpp"
 
 namespace vantil::shell::gtk {
 
@@ -23,9 +24,9 @@ struct WindowEntry {
     WindowEntry* opener = nullptr;
     GtkWidget* window = nullptr;  // owned by GTK while shown
     WebKitWebView* view = nullptr;
-    GtkWidget* notice = nullptr;    // the bar above the page that tells of downloads and the like
-    GtkWidget* find_bar = nullptr;  // Ctrl+F's bar, and its field
-    GtkWidget* find_field = nullptr;
+    GtkWidget* notice = nullptr;  // the bar above the page that tells of downloads and the like
+    GtkWidget* find_bar = nullptr;  // Ctrl+F's bar, between the notice bar and the page
+    double zoom_scroll = 0;         // a touchpad's Ctrl+scroll short of a whole zoom step
     GObjectPtr<WebKitUserContentManager> content;
 
     // A secondary window, until it is shown: the address its opener asked for, and whether the
@@ -71,6 +72,7 @@ class WindowHost {
     [[nodiscard]] virtual WindowEntry* entry_of(WebKitWebView* view) = 0;
     [[nodiscard]] virtual WindowEntry* first_main_window() = 0;
     [[nodiscard]] virtual PermissionStore& permissions() = 0;
+    [[nodiscard]] virtual ZoomLevelStore& zoom_levels() = 0;
     // The content rule that stops foreign top-level loads before they are sent; null when the
     // web view could not compile it.
     [[nodiscard]] virtual WebKitUserContentFilter* top_frame_filter() const = 0;

@@ -11,12 +11,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/gtk/gtk_events.hpp"
 #include "shell/gtk/gtk_test_app.hpp"
 #include "shell/test_display.hpp"
 
 namespace {
 
 using namespace vantil;
+using test::send_key;
 using test::TestUserFolders;
 
 // What our failure page shows, or "" when the page is not ours.
@@ -28,17 +30,6 @@ std::string failure_kind(WebKitWebView* view) {
 
 std::string page_text(WebKitWebView* view) {
     return test::run_js(view, "return document.body.innerText;");
-}
-
-void send_key(GtkWindow* window, guint keyval, GdkModifierType state) {
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
-    event->key.keyval = keyval;
-    event->key.state = state;
-    event->key.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(GTK_WIDGET(window), event);
-    gdk_event_free(event);
 }
 
 void send_button(WebKitWebView* view, guint button) {

@@ -1,0 +1,187 @@
+// What a user of the app all day relies on: zoom from the keys and the wheel, kept across
+// restarts; finding text in the page; spell-checking in the user's language.
+
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "shell/gtk/find_bar.hpp"
+#include "shell/gtk/gtk_events.hpp"
+#include "shell/gtk/gtk_test_app.hpp"
+#include "shell/gtk/spell_checking.hpp"
+#include "shell/test_display.hpp"
+
+namespace {
+
+using namespace vantil;
+using test::send_key;
+using test::TestUserFolders;
+
+std::filesystem::path zoom_file() { return TestUserFolders::data() / "vantil-studio" / "zoom.json"; }
+
+class DailyUse : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::remove(zoom_file());
+        hosted.put("index.html",
+                   "<!doctype html><title>app</title><body style='height:5000px'>"
+                   "<p id=one>an apple</p><p id=two>no fruit</p><p id=three>apple pie</p><p id=four>Apple</p>"
+                   "<textarea id=notes></textarea>");
+        hosted.start();
+    }
+    void run(const std::function<void(const shell::AppHandle&, WebKitWebView*, GtkWindow*)>& steps) {
+        test::run_app(
+            test::manifest_for(hosted.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+                auto* view = shell::gtk::web_view_of(app, "main");
+                ASSERT_TRUE(test::wait_until([&] {
+                    return !webkit_web_view_is_loading(view) && test::view_uri(view) == hosted.url("/index.html");
+                }));
+                steps(app, view, shell::gtk::window_of(app, "main"));
+            });
+    }
+    test::WebServer hosted;
+    test::RecordingOptions recording;
+};
+
+// The page's width in CSS pixels: zooming in makes it narrower.
+int css_width(WebKitWebView* view) { return std::atoi(test::run_js(view, "return window.innerWidth;").c_str()); }
+
+TEST_F(DailyUse, ZoomKeysAndTheWheelZoomThePageAndTheLevelIsKeptAcrossRestarts) {
+    run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow* window) {
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
+        const int unzoomed = css_width(view);
+        struct Key {
+            guint keyval;
+            GdkModifierType state;
+            double level;
+        };
+        const auto ctrl = GDK_CONTROL_MASK;
+        const auto ctrl_shift = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+        for (const auto [keyval, state, level] :
+             {Key{GDK_KEY_plus, ctrl_shift, 1.1}, Key{GDK_KEY_equal, ctrl, 1.25}, Key{GDK_KEY_KP_Add, ctrl, 1.5},
+              Key{GDK_KEY_minus, ctrl, 1.25}, Key{GDK_KEY_0, ctrl, 1.0}, Key{GDK_KEY_KP_Subtract, ctrl, 0.9},
+              Key{GDK_KEY_plus, GdkModifierType(0), 0.9}, Key{GDK_KEY_equal, ctrl, 1.0}}) {
+            send_key(window, keyval, state);
+            EXPECT_NEAR(webkit_web_view_get_zoom_level(view), level, 1e-6) << gdk_keyval_name(keyval);
+        }
+        send_key(window, GDK_KEY_plus, ctrl_shift);
+        send_key(window, GDK_KEY_plus, ctrl_shift);
+        ASSERT_NEAR(webkit_web_view_get_zoom_level(view), 1.25, 1e-6);
+        EXPECT_TRUE(test::wait_until([&] { return css_width(view) < unzoomed * 0.85; }))
+            << css_width(view) << " of " << unzoomed;
+
+        // The wheel with Ctrl zooms and does not scroll; without it, it scrolls.
+        auto* widget = GTK_WIDGET(view);
+        test::send_scroll(widget, GDK_SCROLL_UP, GDK_CONTROL_MASK);
+        EXPECT_NEAR(webkit_web_view_get_zoom_level(view), 1.5, 1e-6);
+        test::send_scroll(widget, GDK_SCROLL_DOWN, GDK_CONTROL_MASK);
+        test::send_scroll(widget, GDK_SCROLL_DOWN, GDK_CONTROL_MASK);
+        EXPECT_NEAR(webkit_web_view_get_zoom_level(view), 1.1, 1e-6);
+        // A touchpad's small deltas add up to one step.
+        for (int i = 0; i < 3; ++i) test::send_scroll(widget, GDK_SCROLL_SMOOTH, GDK_CONTROL_MASK, -0.4);
+        EXPECT_NEAR(webkit_web_view_get_zoom_level(view), 1.25, 1e-6);
+        test::settle(200);
+        EXPECT_EQ(test::run_js(view, "return window.scrollY;"), "0");
+        test::send_scroll(widget, GDK_SCROLL_DOWN, GdkModifierType(0));
+        EXPECT_TRUE(test::wait_until([&] { return test::run_js(view, "return window.scrollY;") != "0"; }, 5));
+        EXPECT_NEAR(webkit_web_view_get_zoom_level(view), 1.25, 1e-6);
+    });
+    ASSERT_TRUE(std::filesystem::exists(zoom_file()));
+    run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow* window) {
+        EXPECT_NEAR(webkit_web_view_get_zoom_level(view), 1.25, 1e-6);
+        send_key(window, GDK_KEY_0, GDK_CONTROL_MASK);
+    });
+    run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow*) {
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
+    });
+    // A damaged file is the default, and the next zoom replaces it.
+    std::ofstream(zoom_file(), std::ios::trunc) << "{\"zoomLevel\": ";
+    run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow* window) {
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
+        send_key(window, GDK_KEY_minus, GDK_CONTROL_MASK);
+    });
+    run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow*) {
+        EXPECT_NEAR(webkit_web_view_get_zoom_level(view), 0.9, 1e-6);
+    });
+}
+
+// The id of the paragraph the page's selection is in: the match the find bar went to.
+std::string selected_paragraph(WebKitWebView* view) {
+    return test::run_js(view,
+                        "const s = window.getSelection(); return s.rangeCount ? "
+                        "s.anchorNode.parentElement.id : '';");
+}
+
+TEST_F(DailyUse, CtrlFFindsInThePageEnterStepsAndEscapeCloses) {
+    run([&](const shell::AppHandle& app, WebKitWebView* view, GtkWindow* window) {
+        auto* bar = shell::gtk::find_bar_of(app, "main");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(gtk_widget_get_visible(bar));
+        send_key(window, GDK_KEY_f, GDK_CONTROL_MASK);
+        ASSERT_TRUE(gtk_widget_get_visible(bar));
+        auto* entry = shell::gtk::find_bar_entry(bar);
+        EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(entry));
+
+        gtk_entry_set_text(entry, "apple");
+        ASSERT_TRUE(test::wait_until([&] { return shell::gtk::find_bar_status(bar) == "3 matches"; }, 5))
+            << shell::gtk::find_bar_status(bar);
+        EXPECT_EQ(selected_paragraph(view), "\"one\"");
+        // Keys typed in the bar reach the bar, not the window's other keys or the page.
+        send_key(window, GDK_KEY_Return, GdkModifierType(0));
+        EXPECT_TRUE(test::wait_until([&] { return selected_paragraph(view) == "\"three\""; }, 5));
+        send_key(window, GDK_KEY_Return, GdkModifierType(0));
+        EXPECT_TRUE(test::wait_until([&] { return selected_paragraph(view) == "\"four\""; }, 5));
+        send_key(window, GDK_KEY_Return, GDK_SHIFT_MASK);
+        EXPECT_TRUE(test::wait_until([&] { return selected_paragraph(view) == "\"three\""; }, 5));
+
+        gtk_entry_set_text(entry, "banana");
+        EXPECT_TRUE(test::wait_until([&] { return shell::gtk::find_bar_status(bar) == "No matches"; }, 5))
+            << shell::gtk::find_bar_status(bar);
+
+        send_key(window, GDK_KEY_Escape, GdkModifierType(0));
+        EXPECT_FALSE(gtk_widget_get_visible(bar));
+        EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(view));
+        // Opened again, it searches for what it had.
+        send_key(window, GDK_KEY_f, GDK_CONTROL_MASK);
+        gtk_entry_set_text(entry, "fruit");
+        EXPECT_TRUE(test::wait_until([&] { return shell::gtk::find_bar_status(bar) == "1 match"; }, 5));
+        EXPECT_EQ(selected_paragraph(view), "\"two\"");
+    });
+}
+
+TEST(SpellChecking, TheUsersLanguagesAsDictionariesNameThem) {
+    struct Case {
+        const char* language;
+        std::vector<std::string> expected;
+    };
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    for (const auto& [language, expected] :
+         {Case{"de_CH.UTF-8", {"de_CH", "de"}}, Case{"en_US.UTF-8@euro", {"en_US", "en"}}, Case{"C", {}},
+          Case{"fr_FR:en_GB", {"fr_FR", "fr", "en_GB", "en"}}}) {
+        setenv("LANGUAGE", language, 1);
+        setenv("LANG", "C", 1);
+        EXPECT_EQ(shell::gtk::user_spelling_languages(), expected) << language;
+    }
+    unsetenv("LANGUAGE");
+}
+
+TEST_F(DailyUse, SpellCheckingIsOnInTheUsersLanguage) {
+    setenv("LANGUAGE", "en_US", 1);
+    run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow*) {
+        auto* context = webkit_web_view_get_context(view);
+        EXPECT_TRUE(webkit_web_context_get_spell_checking_enabled(context));
+        // The web view keeps the languages it has a dictionary for (hunspell-en-us).
+        const auto* const* languages = webkit_web_context_get_spell_checking_languages(context);
+        ASSERT_NE(languages, nullptr);
+        EXPECT_STREQ(languages[0], "en_US");
+        EXPECT_EQ(test::run_js(view, "return document.getElementById('notes').spellcheck;"), "true");
+    });
+    unsetenv("LANGUAGE");
+}
+
+}  // namespace
