@@ -25,8 +25,7 @@ double zoom_step_in(double level) {
 }
 
 double zoom_step_out(double level) {
-    const auto it =
-        std::find_if(kSteps.rbegin(), kSteps.rend(), [&](double step) { return step < level - kSameStep; });
+    const auto it = std::find_if(kSteps.rbegin(), kSteps.rend(), [&](double step) { return step < level - kSameStep; });
     return it == kSteps.rend() ? kSteps.front() : *it;
 }
 

@@ -60,9 +60,9 @@ TEST(ZoomSteps, StepThroughTheLevelsAndStopAtTheEnds) {
     struct Case {
         double from, in, out;
     };
-    for (const auto [from, in, out] : {Case{1.0, 1.1, 0.9}, Case{1.1, 1.25, 1.0}, Case{0.25, 0.33, 0.25},
-                                       Case{5.0, 5.0, 4.0}, Case{1.2, 1.25, 1.1}, Case{1.0999999, 1.25, 1.0},
-                                       Case{0.1, 0.25, 0.25}, Case{9.0, 5.0, 5.0}}) {
+    for (const auto [from, in, out] :
+         {Case{1.0, 1.1, 0.9}, Case{1.1, 1.25, 1.0}, Case{0.25, 0.33, 0.25}, Case{5.0, 5.0, 4.0}, Case{1.2, 1.25, 1.1},
+          Case{1.0999999, 1.25, 1.0}, Case{0.1, 0.25, 0.25}, Case{9.0, 5.0, 5.0}}) {
         EXPECT_EQ(vantil::shell::zoom_step_in(from), in) << from;
         EXPECT_EQ(vantil::shell::zoom_step_out(from), out) << from;
     }

@@ -17,9 +17,13 @@ struct FindBar {
     GtkWidget* status = nullptr;
 };
 
-FindBar* bar_of(GtkWidget* widget) { return static_cast<FindBar*>(g_object_get_data(G_OBJECT(widget), "vantil-find")); }
+FindBar* bar_of(GtkWidget* widget) {
+    return static_cast<FindBar*>(g_object_get_data(G_OBJECT(widget), "vantil-find"));
+}
 
-WebKitFindController* controller(const FindBar& find) { return webkit_web_view_get_find_controller(find.view); }
+WebKitFindController* controller(const FindBar& find) {
+    return webkit_web_view_get_find_controller(find.view);
+}
 
 void search(FindBar& find) {
     const char* text = gtk_entry_get_text(GTK_ENTRY(find.entry));
@@ -127,15 +131,15 @@ GtkWidget* make_find_bar(WindowEntry& entry) {
                        icon_button("go-up-symbolic", "Previous match (Shift+Enter)",
                                    G_CALLBACK(+[](FindBar* f) { step(*f, true); }), find),
                        FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(find->bar),
-                       icon_button("go-down-symbolic", "Next match (Enter)",
-                                   G_CALLBACK(+[](FindBar* f) { step(*f, false); }), find),
-                       FALSE, FALSE, 0);
+    gtk_box_pack_start(
+        GTK_BOX(find->bar),
+        icon_button("go-down-symbolic", "Next match (Enter)", G_CALLBACK(+[](FindBar* f) { step(*f, false); }), find),
+        FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(find->bar), find->status, FALSE, FALSE, 0);
-    gtk_box_pack_end(GTK_BOX(find->bar),
-                     icon_button("window-close-symbolic", "Close (Escape)",
-                                 G_CALLBACK(+[](FindBar* f) { close(*f); }), find),
-                     FALSE, FALSE, 0);
+    gtk_box_pack_end(
+        GTK_BOX(find->bar),
+        icon_button("window-close-symbolic", "Close (Escape)", G_CALLBACK(+[](FindBar* f) { close(*f); }), find), FALSE,
+        FALSE, 0);
     gtk_widget_show_all(find->bar);
     // show_all on the window must not show it.
     gtk_widget_hide(find->bar);

@@ -24,7 +24,7 @@ struct WindowEntry {
     WindowEntry* opener = nullptr;
     GtkWidget* window = nullptr;  // owned by GTK while shown
     WebKitWebView* view = nullptr;
-    GtkWidget* notice = nullptr;  // the bar above the page that tells of downloads and the like
+    GtkWidget* notice = nullptr;    // the bar above the page that tells of downloads and the like
     GtkWidget* find_bar = nullptr;  // Ctrl+F's bar, between the notice bar and the page
     double zoom_scroll = 0;         // a touchpad's Ctrl+scroll short of a whole zoom step
     GObjectPtr<WebKitUserContentManager> content;

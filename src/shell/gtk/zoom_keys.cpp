@@ -16,8 +16,12 @@ void zoom_to(WindowEntry& entry, double level) {
     webkit_web_view_set_zoom_level(entry.view, store.level());
 }
 
-void zoom_in(WindowEntry& entry) { zoom_to(entry, zoom_step_in(webkit_web_view_get_zoom_level(entry.view))); }
-void zoom_out(WindowEntry& entry) { zoom_to(entry, zoom_step_out(webkit_web_view_get_zoom_level(entry.view))); }
+void zoom_in(WindowEntry& entry) {
+    zoom_to(entry, zoom_step_in(webkit_web_view_get_zoom_level(entry.view)));
+}
+void zoom_out(WindowEntry& entry) {
+    zoom_to(entry, zoom_step_out(webkit_web_view_get_zoom_level(entry.view)));
+}
 
 gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto& entry = *static_cast<WindowEntry*>(data);

@@ -252,6 +252,25 @@ HRESULT add_local_filter(State& s) {
     return s.view->AddWebResourceRequestedFilter(filter.c_str(), kResourceContextAll);
 }
 
+// The page opens at the zoom the user left it at, and each change is told. Without the event
+// (a runtime that refuses it) the page still zooms; the level is then not kept.
+void keep_zoom(const StatePtr& state) {
+    auto& s = *state;
+    if (s.options.zoom_factor != 1.0) s.controller->put_ZoomFactor(s.options.zoom_factor);
+    if (!s.callbacks.zoom_changed) return;
+    using Controller = ICoreWebView2Controller;
+    auto subscription =
+        subscribe(s.controller.get(), &Controller::add_ZoomFactorChanged, &Controller::remove_ZoomFactorChanged,
+                  [weak = std::weak_ptr<State>(state)](Controller* sender, IUnknown*) {
+                      const auto state = weak.lock();
+                      double factor = 0;
+                      if (state && !state->closed && sender && SUCCEEDED(sender->get_ZoomFactor(&factor)))
+                          state->callbacks.zoom_changed(factor);
+                      return S_OK;
+                  });
+    if (subscription) s.subscriptions.push_back(std::move(*subscription));
+}
+
 HRESULT set_up_view(const StatePtr& state) {
     auto& s = *state;
     HRESULT hr = s.controller->get_CoreWebView2(s.view.put());
@@ -288,6 +307,7 @@ HRESULT set_up_view(const StatePtr& state) {
 
     s.controller->put_Bounds(s.bounds);
     s.controller->put_IsVisible(s.visible ? TRUE : FALSE);
+    keep_zoom(state);
     // Keys reach the page only once the focus is inside the web view.
     s.controller->MoveFocus(kMoveFocusProgrammatic);
     if (s.options.bridge_script.empty()) return s.view->Navigate(s.options.url.c_str());

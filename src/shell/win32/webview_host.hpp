@@ -33,6 +33,8 @@ struct WebViewCallbacks {
     // Optional: content at `uri` (the asking frame's own) asks for a permission; false denies it
     // without a prompt, true leaves it to the runtime's own prompt.
     std::function<bool(const std::wstring& uri)> permission_requested;
+    // Optional: the page's zoom changed (the user's keys, wheel or pinch, or ours).
+    std::function<void(double zoom_factor)> zoom_changed;
 };
 
 struct WebViewOptions {
@@ -41,6 +43,7 @@ struct WebViewOptions {
     std::wstring user_data_folder;  // under the user's local application data
     std::string bridge_script;      // added to every document
     bool zoom_hotkeys = false;
+    double zoom_factor = 1.0;  // the page's zoom when it opens
 };
 
 class WebViewHost {

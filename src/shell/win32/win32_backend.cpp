@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "shell/win32/webview_host.hpp"
 #include "shell/win32/window_icon.hpp"
 #include "shell/window_sizing.hpp"
+#include "shell/zoom_level_store.hpp"
 
 namespace vantil::shell::win32 {
 
@@ -269,7 +271,14 @@ class Win32Backend final : public Backend {
         options.local_origin = kLocalOrigin;
         options.user_data_folder = user_data_folder(app_->manifest().identifier);
         options.bridge_script = webview_bridge_script();
-        options.zoom_hotkeys = entry.spec.zoom_hotkeys_enabled;
+        // The runtime's zoom keys, wheel and pinch stay on for every window: for many users a
+        // larger page is a need. The level is kept beside the web view's data folder.
+        options.zoom_hotkeys = true;
+        if (!zoom_levels_) {
+            const std::filesystem::path web_data(options.user_data_folder);
+            zoom_levels_ = web_data.empty() ? ZoomLevelStore() : ZoomLevelStore(web_data.parent_path() / L"zoom.json");
+        }
+        options.zoom_factor = zoom_levels_->level();
 
         WebViewCallbacks callbacks;
         auto* raw = &entry;
@@ -296,6 +305,7 @@ class Win32Backend final : public Backend {
         callbacks.navigation_completed = [raw](const std::wstring& uri, bool success, int status, int http_status) {
             navigation_ended(*raw, uri, success, status, http_status);
         };
+        callbacks.zoom_changed = [this](double factor) { zoom_levels_->remember(factor); };
         entry.web_view = start_webview(entry.hwnd, std::move(options), std::move(callbacks));
         layout(entry);
     }
@@ -534,6 +544,7 @@ class Win32Backend final : public Backend {
     IconHandle class_icon_;
     IconHandle class_small_icon_;
     std::optional<AppHandle> app_;
+    std::optional<ZoomLevelStore> zoom_levels_;  // made with the first web view
     std::vector<std::unique_ptr<WindowEntry>> windows_;
     std::atomic<bool> loop_running_{false};
     bool released_ = false;

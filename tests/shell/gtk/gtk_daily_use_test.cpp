@@ -21,7 +21,9 @@ using namespace vantil;
 using test::send_key;
 using test::TestUserFolders;
 
-std::filesystem::path zoom_file() { return TestUserFolders::data() / "vantil-studio" / "zoom.json"; }
+std::filesystem::path zoom_file() {
+    return TestUserFolders::data() / "vantil-studio" / "zoom.json";
+}
 
 class DailyUse : public ::testing::Test {
   protected:
@@ -48,7 +50,9 @@ class DailyUse : public ::testing::Test {
 };
 
 // The page's width in CSS pixels: zooming in makes it narrower.
-int css_width(WebKitWebView* view) { return std::atoi(test::run_js(view, "return window.innerWidth;").c_str()); }
+int css_width(WebKitWebView* view) {
+    return std::atoi(test::run_js(view, "return window.innerWidth;").c_str());
+}
 
 TEST_F(DailyUse, ZoomKeysAndTheWheelZoomThePageAndTheLevelIsKeptAcrossRestarts) {
     run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow* window) {

@@ -58,6 +58,8 @@ TEST(WebView2Declarations, InterfaceIdsMatchTheirTexts) {
          &ICoreWebView2NewWindowRequestedEventHandler::kIid},
         {"NewWindowRequestedArgs", L"{34acb11c-fc37-4418-9132-f9c21d1eafb9}",
          &ICoreWebView2NewWindowRequestedEventArgs::kIid},
+        {"ZoomFactorChangedHandler", L"{b52d71d6-c4df-4543-a90c-64a3e60f38cb}",
+         &ICoreWebView2ZoomFactorChangedEventHandler::kIid},
         {"ProcessFailedHandler", L"{79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1}",
          &ICoreWebView2ProcessFailedEventHandler::kIid},
         {"ProcessFailedArgs", L"{8155a9a4-1474-4a86-8cae-151b0fa6b8ca}", &ICoreWebView2ProcessFailedEventArgs::kIid},
@@ -94,6 +96,10 @@ TEST(WebView2Declarations, FunctionsSitInTheirVtableSlots) {
     EXPECT_EQ(slot_of(&ICoreWebView2Environment::CreateWebResourceResponse), 4);
     EXPECT_EQ(slot_of(&ICoreWebView2Controller::put_IsVisible), 4);
     EXPECT_EQ(slot_of(&ICoreWebView2Controller::put_Bounds), 6);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::get_ZoomFactor), 7);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::put_ZoomFactor), 8);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::add_ZoomFactorChanged), 9);
+    EXPECT_EQ(slot_of(&ICoreWebView2Controller::remove_ZoomFactorChanged), 10);
     EXPECT_EQ(slot_of(&ICoreWebView2Controller::NotifyParentWindowPositionChanged), 23);
     EXPECT_EQ(slot_of(&ICoreWebView2Controller::Close), 24);
     EXPECT_EQ(slot_of(&ICoreWebView2Controller::get_CoreWebView2), 25);

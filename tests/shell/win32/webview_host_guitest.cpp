@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "manifest/build_values.hpp"
 #include "manifest/manifest_builder.hpp"
 #include "shell/app_builder.hpp"
+#include "shell/zoom_level_store.hpp"
 #include "support/test_paths.hpp"
 #include "tests/shell/win32/fake_runtime/fake_runtime.h"
 
@@ -72,6 +75,7 @@ struct Fake {
     FakeRuntimeNavigationCompletedId navigation_completed_id = nullptr;
     FakeRuntimeProcessFailed process_failed = nullptr;
     FakeRuntimePermissionRequested permission_requested = nullptr;
+    FakeRuntimeUserZoom user_zoom = nullptr;
 
     // Loads the DLL itself when the shell has not yet, so that failures can be set up first.
     static Fake load() { return from(LoadLibraryW(test::native_path(VANTIL_TEST_FAKE_RUNTIME_DLL).c_str())); }
@@ -95,12 +99,13 @@ struct Fake {
         get(f.navigation_completed_id, "fake_runtime_navigation_completed_id");
         get(f.process_failed, "fake_runtime_process_failed");
         get(f.permission_requested, "fake_runtime_permission_requested");
+        get(f.user_zoom, "fake_runtime_user_zoom");
         return f;
     }
     [[nodiscard]] bool complete() const {
         return fail && offer && status_fn && text_fn && request_fn && post && navigation_starting && new_window &&
                new_window_sized && navigation_completed && navigation_completed_id && process_failed &&
-               permission_requested;
+               permission_requested && user_zoom;
     }
     [[nodiscard]] FakeRuntimeStatus status() const {
         FakeRuntimeStatus s{};
@@ -245,9 +250,10 @@ TEST_F(WebViewHost, HostsTheHostedOriginServesTheLocalOriginAndJudgesBridgeCalls
         const auto s = fake_.status();
         EXPECT_EQ(s.environments - before_.environments, 1);
         EXPECT_EQ(s.controllers - before_.controllers, 1);
-        // Straight to the hosted origin; zoom hotkeys off; the bridge script on every document.
+        // Straight to the hosted origin; the runtime's zoom keys left on; the bridge script on
+        // every document.
         EXPECT_EQ(fake_.text(kFakeTextNavigation), L"https://127.0.0.1:1/");
-        EXPECT_EQ(s.zoom_control, 0);
+        EXPECT_NE(s.zoom_control, 0);
         EXPECT_EQ(s.scripts, 1);
         EXPECT_NE(fake_.text(kFakeTextScript).find(L"chrome.webview"), std::wstring::npos);
         EXPECT_EQ(fake_.text(kFakeTextFilter), L"http://vantil.localhost/*");
@@ -723,6 +729,60 @@ TEST(WebViewLoaderPath, LoaderBesideTheExecutableComesFirst) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Fake::from(GetModuleHandleW(L"WebView2Loader.dll")).status().live_objects, 0);
+}
+
+// Where the shell keeps the zoom level: beside the web view's data folder.
+std::filesystem::path zoom_file() {
+    wchar_t local[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+    return std::filesystem::path(local) / L"dev.orlem.vantilstudio" / L"zoom.json";
+}
+
+TEST_F(WebViewHost, TheUsersZoomIsKeptAcrossRestarts) {
+    std::filesystem::remove(zoom_file());
+    const auto kept = [] { return shell::ZoomLevelStore(zoom_file()).level(); };
+    int puts = fake_.status().zoom_puts;
+    EXPECT_EQ(run_shell([&](const shell::AppHandle&) {
+                  ASSERT_TRUE(wait_for_navigation());
+                  // At 100 % nothing is put; the shell listens for the user's zoom.
+                  EXPECT_EQ(fake_.status().zoom_puts, puts);
+                  EXPECT_EQ(fake_.status().zoom_handlers, 1);
+                  ASSERT_EQ(fake_.user_zoom(1.5), 0);
+                  ASSERT_TRUE(settle());
+                  EXPECT_DOUBLE_EQ(kept(), 1.5);
+                  // The runtime's range holds.
+                  ASSERT_EQ(fake_.user_zoom(9.0), 0);
+                  ASSERT_TRUE(settle());
+                  EXPECT_DOUBLE_EQ(kept(), 5.0);
+                  ASSERT_EQ(fake_.user_zoom(1.25), 0);
+                  ASSERT_TRUE(settle());
+              }),
+              0);
+    EXPECT_DOUBLE_EQ(kept(), 1.25);
+    puts = fake_.status().zoom_puts;
+    EXPECT_EQ(run_shell([&](const shell::AppHandle&) {
+                  ASSERT_TRUE(wait_for_navigation());
+                  // The next start opens the page at that zoom, before the first page loads.
+                  EXPECT_EQ(fake_.status().zoom_puts, puts + 1);
+                  EXPECT_DOUBLE_EQ(fake_.status().zoom_factor, 1.25);
+                  ASSERT_TRUE(settle());
+                  EXPECT_DOUBLE_EQ(kept(), 1.25);
+                  ASSERT_EQ(fake_.user_zoom(1.0), 0);
+                  ASSERT_TRUE(settle());
+              }),
+              0);
+    EXPECT_DOUBLE_EQ(kept(), 1.0);
+    // A damaged file means 100 %.
+    std::ofstream(zoom_file(), std::ios::binary | std::ios::trunc) << "{\"zoomLevel\": 2";
+    puts = fake_.status().zoom_puts;
+    EXPECT_EQ(run_shell([&](const shell::AppHandle&) {
+                  ASSERT_TRUE(wait_for_navigation());
+                  EXPECT_EQ(fake_.status().zoom_puts, puts);
+                  EXPECT_DOUBLE_EQ(fake_.status().zoom_factor, 1.0);
+                  ASSERT_TRUE(settle());
+              }),
+              0);
+    std::filesystem::remove(zoom_file());
 }
 
 }  // namespace

@@ -107,6 +107,12 @@ VANTIL_WV2_BEGIN(ICoreWebView2NewWindowRequestedEventHandler, IUnknown, 3, 0xd4c
 VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
 VANTIL_WV2_END()
 
+VANTIL_WV2_BEGIN(ICoreWebView2ZoomFactorChangedEventHandler, IUnknown, 3, 0xb52d71d6, 0xc4df, 0x4543, 0xa9, 0x0c, 0x64,
+                 0xa3, 0xe6, 0x0f, 0x38, 0xcb)
+// `args` is always null.
+VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2Controller* sender, IUnknown* args) = 0;
+VANTIL_WV2_END()
+
 VANTIL_WV2_BEGIN(ICoreWebView2ProcessFailedEventHandler, IUnknown, 3, 0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d, 0x0f,
                  0xcc, 0x2e, 0x5b, 0xc7, 0xf1)
 VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
@@ -135,10 +141,12 @@ VANTIL_WV2_SLOT(3) get_IsVisible(BOOL* visible) = 0;
 VANTIL_WV2_SLOT(4) put_IsVisible(BOOL visible) = 0;
 VANTIL_WV2_SLOT(5) get_Bounds(RECT* bounds) = 0;
 VANTIL_WV2_SLOT(6) put_Bounds(RECT bounds) = 0;
-VANTIL_WV2_UNUSED(7)
-VANTIL_WV2_UNUSED(8)
-VANTIL_WV2_UNUSED(9)
-VANTIL_WV2_UNUSED(10)
+// The page's zoom, 1.0 for 100 %, apart from the display's scale.
+VANTIL_WV2_SLOT(7) get_ZoomFactor(double* factor) = 0;
+VANTIL_WV2_SLOT(8) put_ZoomFactor(double factor) = 0;
+VANTIL_WV2_SLOT(9)
+add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* handler, EventRegistrationToken* token) = 0;
+VANTIL_WV2_SLOT(10) remove_ZoomFactorChanged(EventRegistrationToken token) = 0;
 VANTIL_WV2_UNUSED(11)
 VANTIL_WV2_SLOT(12) MoveFocus(int reason) = 0;
 VANTIL_WV2_UNUSED(13)
@@ -425,7 +433,7 @@ static_assert(ICoreWebView2NavigationCompletedEventArgs2::kFirstSlot ==
 static_assert(plain_interface<ICoreWebView2> && plain_interface<ICoreWebView2Controller> &&
               plain_interface<ICoreWebView2Settings> && plain_interface<ICoreWebView2Environment> &&
               plain_interface<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>);
-static_assert(sizeof(BOOL) == 4 && sizeof(EventRegistrationToken) == 8 && sizeof(int) == 4);
+static_assert(sizeof(BOOL) == 4 && sizeof(EventRegistrationToken) == 8 && sizeof(int) == 4 && sizeof(double) == 8);
 
 // The exports through which an environment is made.
 using CreateEnvironmentWithOptions =

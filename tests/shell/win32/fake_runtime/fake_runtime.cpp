@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -46,6 +47,8 @@ struct FakeState {
     int focus_reason = -1;
     std::wstring last_posted_json;
     int zoom_control = -1;
+    double zoom_factor = 1.0;  // the current controller's
+    int zoom_puts = 0;         // put_ZoomFactor calls
     RECT bounds{};
     int visible = -1;
     int parent_moves = 0;
@@ -675,21 +678,43 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
 
 // The web view the test talks to; held by the controller, released when it closes.
 FakeWebView* g_view = nullptr;
+class FakeController;
+FakeController* g_controller = nullptr;  // the last controller made, while it lives
 
 class FakeController final : public Object<ICoreWebView2Controller> {
   public:
-    FakeController() : view_(new FakeWebView) { g_view = view_.get(); }
+    FakeController() : view_(new FakeWebView) {
+        g_view = view_.get();
+        g_controller = this;
+        // Every controller starts at 100 %: the runtime keeps no zoom across sessions.
+        state().zoom_factor = 1.0;
+    }
     ~FakeController() override {
         if (g_view == view_.get()) g_view = nullptr;
+        if (g_controller == this) g_controller = nullptr;
     }
     HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* v) override { return *v = state().visible == 1, S_OK; }
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL v) override { return state().visible = v ? 1 : 0, S_OK; }
     HRESULT STDMETHODCALLTYPE get_Bounds(RECT* v) override { return *v = state().bounds, S_OK; }
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT v) override { return state().bounds = v, S_OK; }
-    FAKE_UNUSED(7)
-    FAKE_UNUSED(8)
-    FAKE_UNUSED(9)
-    FAKE_UNUSED(10)
+    HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* v) override {
+        if (!v) return E_POINTER;
+        return *v = state().zoom_factor, S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_ZoomFactor(double v) override {
+        if (closed_) return E_UNEXPECTED;
+        if (!(v > 0)) return E_INVALIDARG;
+        ++state().zoom_puts;
+        zoom(v);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* h,
+                                                    EventRegistrationToken* t) override {
+        return zoom_changed_.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken t) override {
+        return zoom_changed_.remove(t);
+    }
     FAKE_UNUSED(11)
     HRESULT STDMETHODCALLTYPE MoveFocus(int reason) override {
         ++state().focus_moves;
@@ -712,6 +737,7 @@ class FakeController final : public Object<ICoreWebView2Controller> {
         closed_ = true;
         ++state().controllers_closed;
         // Synchronous, and lets go of every handler, as the runtime's does.
+        zoom_changed_.clear();
         if (view_) view_->clear();
         if (g_view == view_.get()) g_view = nullptr;
         view_.reset();
@@ -724,8 +750,24 @@ class FakeController final : public Object<ICoreWebView2Controller> {
         return S_OK;
     }
 
+    // The page's zoom changes (ours, or the user's keys and wheel): held within the runtime's
+    // range, told later through the loop, and only when it changed.
+    void zoom(double factor) {
+        factor = std::clamp(factor, 0.25, 5.0);
+        if (factor == state().zoom_factor) return;
+        state().zoom_factor = factor;
+        later(
+            [held = ComPtr<FakeController>::retain(this)] {
+                held->zoom_changed_.raise(static_cast<ICoreWebView2Controller*>(held.get()),
+                                          static_cast<IUnknown*>(nullptr));
+            },
+            view_.get());
+    }
+    [[nodiscard]] std::size_t zoom_handler_count() const { return zoom_changed_.size(); }
+
   private:
     ComPtr<FakeWebView> view_;
+    EventList<ICoreWebView2ZoomFactorChangedEventHandler> zoom_changed_;
     bool closed_ = false;
 };
 
@@ -849,6 +891,9 @@ __declspec(dllexport) void fake_runtime_status(FakeRuntimeStatus* out) {
     out->last_navigation_id = static_cast<int>(s.last_navigation_id);
     out->pages = static_cast<int>(s.pages.size());
     out->loader_calls = s.loader_calls;
+    out->zoom_factor = s.zoom_factor;
+    out->zoom_puts = s.zoom_puts;
+    out->zoom_handlers = g_controller && g_view ? static_cast<int>(g_controller->zoom_handler_count()) : 0;
 }
 
 __declspec(dllexport) std::size_t fake_runtime_text(int which, int index, wchar_t* out, int capacity) {
@@ -953,6 +998,12 @@ __declspec(dllexport) int fake_runtime_process_failed(int kind) {
     ComPtr<FakeProcessFailedArgs> args(new FakeProcessFailedArgs(kind));
     g_view->failed.raise(static_cast<ICoreWebView2*>(g_view),
                          static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+    return 0;
+}
+
+__declspec(dllexport) int fake_runtime_user_zoom(double factor) {
+    if (!g_controller || !g_view) return -2;
+    g_controller->zoom(factor);
     return 0;
 }
 

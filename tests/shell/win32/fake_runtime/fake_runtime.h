@@ -41,6 +41,9 @@ struct FakeRuntimeStatus {
     int focus_reason;            // of the last one (-1: none)
     int last_navigation_id;      // of the last navigation that started
     int pages;                   // documents of ours shown through NavigateToString
+    double zoom_factor;          // the current controller's (1.0 at its start)
+    int zoom_puts;               // put_ZoomFactor calls
+    int zoom_handlers;           // zoom-changed handlers the current controller holds
 };
 
 // Function types of the exports, for GetProcAddress.
@@ -71,3 +74,5 @@ using FakeRuntimeProcessFailed = int (*)(int kind);
 // Raises permission-requested for content at `uri`; returns the state the shell left (0: the
 // runtime's own prompt asks, 2: denied).
 using FakeRuntimePermissionRequested = int (*)(const wchar_t* uri, int kind);
+// The user zooms the page (the runtime's own keys, wheel or pinch): zoom-changed comes later.
+using FakeRuntimeUserZoom = int (*)(double factor);
