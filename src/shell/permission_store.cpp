@@ -1,9 +1,5 @@
 #include "shell/permission_store.hpp"
 
-#include <cstdio>
-#include <fstream>
-#include <system_error>
-
 #include <nlohmann/json.hpp>
 
 #include "shell/small_file.hpp"
@@ -25,18 +21,9 @@ std::string_view permission_kind_name(PermissionKind kind) {
 }
 
 PermissionStore::PermissionStore(std::filesystem::path file) : file_(std::move(file)) {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return;
-    // Read no further than the limit, whatever size the file claims.
-    std::string text(kMaxPermissionFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxPermissionFileBytes) {
-        std::fprintf(stderr, "vantil-studio: %s is larger than %zu bytes and was not read\n", file_.string().c_str(),
-                     kMaxPermissionFileBytes);
-        return;
-    }
-    const auto json = nlohmann::json::parse(text, nullptr, false);
+    const auto text = read_small_file(file_, kMaxPermissionFileBytes);
+    if (!text) return;
+    const auto json = nlohmann::json::parse(*text, nullptr, false);
     if (!json.is_object()) return;
     for (const auto& [origin, kinds] : json.items()) {
         if (!kinds.is_object()) continue;
