@@ -36,14 +36,7 @@ class DailyUse : public ::testing::Test {
         hosted.start();
     }
     void run(const std::function<void(const shell::AppHandle&, WebKitWebView*, GtkWindow*)>& steps) {
-        test::run_app(
-            test::manifest_for(hosted.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
-                auto* view = shell::gtk::web_view_of(app, "main");
-                ASSERT_TRUE(test::wait_until([&] {
-                    return !webkit_web_view_is_loading(view) && test::view_uri(view) == hosted.url("/index.html");
-                }));
-                steps(app, view, shell::gtk::window_of(app, "main"));
-            });
+        test::run_main_window(hosted.url("/index.html"), recording.options(), steps);
     }
     test::WebServer hosted;
     test::RecordingOptions recording;
