@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "shell/gtk/find_bar.hpp"
 #include "shell/gtk/gtk_events.hpp"
@@ -176,7 +178,33 @@ TEST_F(DailyUse, SpellCheckingIsOnInTheUsersLanguage) {
         const auto* const* languages = webkit_web_context_get_spell_checking_languages(context);
         ASSERT_NE(languages, nullptr);
         EXPECT_STREQ(languages[0], "en_US");
-        EXPECT_EQ(test::run_js(view, "return document.getElementById('notes').spellcheck;"), "true");
+        // A misspelt word in a text field offers the dictionary's guesses.
+        test::run_js(view,
+                     "const t = document.getElementById('notes'); t.value = 'a wrte note'; t.focus();"
+                     " t.setSelectionRange(2, 6); return 1;");
+        const auto rect = nlohmann::json::parse(test::run_js(
+            view, "const r = document.getElementById('notes').getBoundingClientRect(); return [r.left, r.top];"));
+        std::vector<std::string> guesses;
+        const auto id = g_signal_connect(
+            view, "context-menu",
+            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer d) {
+                for (GList* i = webkit_context_menu_get_items(menu); i; i = i->next) {
+                    auto* item = static_cast<WebKitContextMenuItem*>(i->data);
+                    if (webkit_context_menu_item_get_stock_action(item) != WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS)
+                        continue;
+                    // The label is only to be had through the old action type.
+                    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                    const char* label = gtk_action_get_label(webkit_context_menu_item_get_action(item));
+                    G_GNUC_END_IGNORE_DEPRECATIONS
+                    static_cast<std::vector<std::string>*>(d)->push_back(label ? label : "");
+                }
+                return TRUE;  // not shown
+            }),
+            &guesses);
+        test::send_button(GTK_WIDGET(view), 3, rect[0].get<double>() + 20, rect[1].get<double>() + 8);
+        EXPECT_TRUE(test::wait_until([&] { return !guesses.empty(); }, 5));
+        EXPECT_NE(std::ranges::find(guesses, "write"), guesses.end());
+        g_signal_handler_disconnect(view, id);
     });
     unsetenv("LANGUAGE");
 }

@@ -31,4 +31,17 @@ inline void send_scroll(GtkWidget* widget, GdkScrollDirection direction, GdkModi
     gdk_event_free(event);
 }
 
+// A press of the mouse's `button` at (x, y) in the widget.
+inline void send_button(GtkWidget* widget, guint button, double x = 10, double y = 10) {
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->button.button = button;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(widget, event);
+    gdk_event_free(event);
+}
+
 }  // namespace vantil::test

@@ -32,16 +32,6 @@ std::string page_text(WebKitWebView* view) {
     return test::run_js(view, "return document.body.innerText;");
 }
 
-void send_button(WebKitWebView* view, guint button) {
-    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
-    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
-    event->button.button = button;
-    event->button.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(GTK_WIDGET(view), event);
-    gdk_event_free(event);
-}
-
 void close_window(GtkWindow* window) {
     GdkEvent* event = gdk_event_new(GDK_DELETE);
     event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
@@ -257,9 +247,9 @@ TEST_F(WindowKeys, AltLeftAndTheMouseBackButtonGoBack) {
         ASSERT_TRUE(at("/index.html"));
         send_key(window, GDK_KEY_Right, GDK_MOD1_MASK);
         ASSERT_TRUE(at("/second.html"));
-        send_button(view, 8);
+        test::send_button(GTK_WIDGET(view), 8);
         ASSERT_TRUE(at("/index.html"));
-        send_button(view, 9);
+        test::send_button(GTK_WIDGET(view), 9);
         ASSERT_TRUE(at("/second.html"));
     });
 }

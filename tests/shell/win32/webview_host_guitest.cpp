@@ -741,9 +741,13 @@ std::filesystem::path zoom_file() {
 TEST_F(WebViewHost, TheUsersZoomIsKeptAcrossRestarts) {
     std::filesystem::remove(zoom_file());
     const auto kept = [] { return shell::ZoomLevelStore(zoom_file()).level(); };
+    // Each run's first page, as the runs share the fake's counts.
+    int navigations = 0;
+    const auto started = [&] { return pump_until([&] { return fake_.status().navigations > navigations; }); };
     int puts = fake_.status().zoom_puts;
+    navigations = fake_.status().navigations;
     EXPECT_EQ(run_shell([&](const shell::AppHandle&) {
-                  ASSERT_TRUE(wait_for_navigation());
+                  ASSERT_TRUE(started());
                   // At 100 % nothing is put; the shell listens for the user's zoom.
                   EXPECT_EQ(fake_.status().zoom_puts, puts);
                   EXPECT_EQ(fake_.status().zoom_handlers, 1);
@@ -760,8 +764,9 @@ TEST_F(WebViewHost, TheUsersZoomIsKeptAcrossRestarts) {
               0);
     EXPECT_DOUBLE_EQ(kept(), 1.25);
     puts = fake_.status().zoom_puts;
+    navigations = fake_.status().navigations;
     EXPECT_EQ(run_shell([&](const shell::AppHandle&) {
-                  ASSERT_TRUE(wait_for_navigation());
+                  ASSERT_TRUE(started());
                   // The next start opens the page at that zoom, before the first page loads.
                   EXPECT_EQ(fake_.status().zoom_puts, puts + 1);
                   EXPECT_DOUBLE_EQ(fake_.status().zoom_factor, 1.25);
@@ -775,8 +780,9 @@ TEST_F(WebViewHost, TheUsersZoomIsKeptAcrossRestarts) {
     // A damaged file means 100 %.
     std::ofstream(zoom_file(), std::ios::binary | std::ios::trunc) << "{\"zoomLevel\": 2";
     puts = fake_.status().zoom_puts;
+    navigations = fake_.status().navigations;
     EXPECT_EQ(run_shell([&](const shell::AppHandle&) {
-                  ASSERT_TRUE(wait_for_navigation());
+                  ASSERT_TRUE(started());
                   EXPECT_EQ(fake_.status().zoom_puts, puts);
                   EXPECT_DOUBLE_EQ(fake_.status().zoom_factor, 1.0);
                   ASSERT_TRUE(settle());
