@@ -149,7 +149,7 @@ class WindowKeys : public ::testing::Test {
 };
 
 TEST_F(WindowKeys, ZoomKeysAndTheWheelZoomAndTheLevelIsKeptAcrossRestarts) {
-    std::filesystem::remove(TestUserFolders::data() / "vantil-studio" / "zoom");
+    std::filesystem::remove(TestUserFolders::data() / "vantil-studio" / "zoom.json");
     run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow* window) {
         EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
         send_key(window, GDK_KEY_plus, GDK_CONTROL_MASK);
@@ -177,7 +177,7 @@ TEST_F(WindowKeys, ZoomKeysAndTheWheelZoomAndTheLevelIsKeptAcrossRestarts) {
     run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow*) {
         EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.25);
     });
-    std::filesystem::remove(TestUserFolders::data() / "vantil-studio" / "zoom");
+    std::filesystem::remove(TestUserFolders::data() / "vantil-studio" / "zoom.json");
 }
 
 TEST_F(WindowKeys, CtrlFOpensAFindBarThatFindsInThePageAndEscapeClosesIt) {
