@@ -1,5 +1,6 @@
 // What a user of the app all day relies on: zoom from the keys and the wheel, kept across
-// restarts; finding text in the page; spell-checking in the user's language.
+// restarts, and spell-checking in the user's language (the find bar's test is with the other
+// window keys').
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/find_bar.hpp"
 #include "shell/gtk/gtk_events.hpp"
 #include "shell/gtk/gtk_test_app.hpp"
 #include "shell/gtk/spell_checking.hpp"
@@ -105,50 +105,6 @@ TEST_F(DailyUse, ZoomKeysAndTheWheelZoomThePageAndTheLevelIsKeptAcrossRestarts) 
     });
     run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow*) {
         EXPECT_NEAR(webkit_web_view_get_zoom_level(view), 0.9, 1e-6);
-    });
-}
-
-// The id of the paragraph the page's selection is in: the match the find bar went to.
-std::string selected_paragraph(WebKitWebView* view) {
-    return test::run_js(view,
-                        "const s = window.getSelection(); return s.rangeCount ? "
-                        "s.anchorNode.parentElement.id : '';");
-}
-
-TEST_F(DailyUse, CtrlFFindsInThePageEnterStepsAndEscapeCloses) {
-    run([&](const shell::AppHandle& app, WebKitWebView* view, GtkWindow* window) {
-        auto* bar = shell::gtk::find_bar_of(app, "main");
-        ASSERT_NE(bar, nullptr);
-        EXPECT_FALSE(gtk_widget_get_visible(bar));
-        send_key(window, GDK_KEY_f, GDK_CONTROL_MASK);
-        ASSERT_TRUE(gtk_widget_get_visible(bar));
-        auto* entry = shell::gtk::find_bar_entry(bar);
-        EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(entry));
-
-        gtk_entry_set_text(entry, "apple");
-        ASSERT_TRUE(test::wait_until([&] { return shell::gtk::find_bar_status(bar) == "3 matches"; }, 5))
-            << shell::gtk::find_bar_status(bar);
-        EXPECT_EQ(selected_paragraph(view), "\"one\"");
-        // Keys typed in the bar reach the bar, not the window's other keys or the page.
-        send_key(window, GDK_KEY_Return, GdkModifierType(0));
-        EXPECT_TRUE(test::wait_until([&] { return selected_paragraph(view) == "\"three\""; }, 5));
-        send_key(window, GDK_KEY_Return, GdkModifierType(0));
-        EXPECT_TRUE(test::wait_until([&] { return selected_paragraph(view) == "\"four\""; }, 5));
-        send_key(window, GDK_KEY_Return, GDK_SHIFT_MASK);
-        EXPECT_TRUE(test::wait_until([&] { return selected_paragraph(view) == "\"three\""; }, 5));
-
-        gtk_entry_set_text(entry, "banana");
-        EXPECT_TRUE(test::wait_until([&] { return shell::gtk::find_bar_status(bar) == "No matches"; }, 5))
-            << shell::gtk::find_bar_status(bar);
-
-        send_key(window, GDK_KEY_Escape, GdkModifierType(0));
-        EXPECT_FALSE(gtk_widget_get_visible(bar));
-        EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(view));
-        // Opened again, it searches for what it had.
-        send_key(window, GDK_KEY_f, GDK_CONTROL_MASK);
-        gtk_entry_set_text(entry, "fruit");
-        EXPECT_TRUE(test::wait_until([&] { return shell::gtk::find_bar_status(bar) == "1 match"; }, 5));
-        EXPECT_EQ(selected_paragraph(view), "\"two\"");
     });
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/gtk/find_bar.hpp"
 #include "shell/gtk/gtk_events.hpp"
 #include "shell/gtk/gtk_test_app.hpp"
 #include "shell/test_display.hpp"
@@ -180,7 +181,17 @@ TEST_F(WindowKeys, ZoomKeysAndTheWheelZoomAndTheLevelIsKeptAcrossRestarts) {
     std::filesystem::remove(TestUserFolders::data() / "vantil-studio" / "zoom.json");
 }
 
+// The id of the paragraph the page's selection is in: the match the find bar went to.
+std::string selected_paragraph(WebKitWebView* view) {
+    return test::run_js(view,
+                        "const s = window.getSelection(); return s.rangeCount ? "
+                        "s.anchorNode.parentElement.id : '';");
+}
+
 TEST_F(WindowKeys, CtrlFOpensAFindBarThatFindsInThePageAndEscapeClosesIt) {
+    hosted.put("find.html",
+               "<!doctype html><title>find</title><p id=one>an apple</p><p id=two>no fruit</p>"
+               "<p id=three>apple pie</p><p id=four>Apple</p>");
     run([&](const shell::AppHandle& app, WebKitWebView* view, GtkWindow* window) {
         auto* bar = shell::gtk::find_bar_of(app, "main");
         ASSERT_NE(bar, nullptr);
@@ -198,6 +209,38 @@ TEST_F(WindowKeys, CtrlFOpensAFindBarThatFindsInThePageAndEscapeClosesIt) {
         EXPECT_TRUE(test::wait_until([&] { return found > 0; }, 5));
         send_key(window, GDK_KEY_Escape, GdkModifierType(0));
         EXPECT_FALSE(gtk_widget_get_visible(bar));
+
+        // Matches counted, Enter and Shift+Enter step through them, and Escape gives the page
+        // the keyboard back.
+        test::load(view, hosted.url("/find.html"));
+        send_key(window, GDK_KEY_f, GDK_CONTROL_MASK);
+        auto* entry = shell::gtk::find_bar_entry(bar);
+        EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(entry));
+
+        gtk_entry_set_text(entry, "apple");
+        ASSERT_TRUE(test::wait_until([&] { return shell::gtk::find_bar_status(bar) == "3 matches"; }, 5))
+            << shell::gtk::find_bar_status(bar);
+        EXPECT_EQ(selected_paragraph(view), "\"one\"");
+        // Keys typed in the bar reach the bar, not the window's other keys or the page.
+        send_key(window, GDK_KEY_Return, GdkModifierType(0));
+        EXPECT_TRUE(test::wait_until([&] { return selected_paragraph(view) == "\"three\""; }, 5));
+        send_key(window, GDK_KEY_Return, GdkModifierType(0));
+        EXPECT_TRUE(test::wait_until([&] { return selected_paragraph(view) == "\"four\""; }, 5));
+        send_key(window, GDK_KEY_Return, GDK_SHIFT_MASK);
+        EXPECT_TRUE(test::wait_until([&] { return selected_paragraph(view) == "\"three\""; }, 5));
+
+        gtk_entry_set_text(entry, "banana");
+        EXPECT_TRUE(test::wait_until([&] { return shell::gtk::find_bar_status(bar) == "No matches"; }, 5))
+            << shell::gtk::find_bar_status(bar);
+
+        send_key(window, GDK_KEY_Escape, GdkModifierType(0));
+        EXPECT_FALSE(gtk_widget_get_visible(bar));
+        EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(view));
+        // Opened again, it finds as before.
+        send_key(window, GDK_KEY_f, GDK_CONTROL_MASK);
+        gtk_entry_set_text(entry, "fruit");
+        EXPECT_TRUE(test::wait_until([&] { return shell::gtk::find_bar_status(bar) == "1 match"; }, 5));
+        EXPECT_EQ(selected_paragraph(view), "\"two\"");
     });
 }
 
