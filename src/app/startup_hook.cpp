@@ -18,6 +18,7 @@ update::UpdateTaskContext task_context(const shell::AppHandle& app, std::string 
         return std::pair(*component->settings(), component->options());
     };
     context.app_name = app.manifest().product_name;
+    context.product_identifier = app.manifest().identifier;
     context.version = app.manifest().version;
     context.start_args = app.command_line();
     context.before_exit = [app] { app.cleanup_before_exit(); };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <memory>
+#include "manifest/product_identity.hpp"
 
 #include <curl/curl.h>
 
@@ -96,7 +97,7 @@ std::expected<AppManifest, std::string> build_app_manifest(const BuildValues& va
     AppManifest m;
     m.product_name = "Vantil Studio";
     m.version = values.version;
-    m.identifier = "dev.orlem.vantilstudio";
+    m.identifier = kProductIdentifier;
 
     if (auto ok = check_origin(values.hosted_origin); !ok) return std::unexpected(ok.error());
     m.windows.push_back(main_window(values.hosted_origin, m.product_name));

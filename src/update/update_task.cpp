@@ -36,6 +36,7 @@ UpdateTask::Outcome UpdateTask::run() && {
         .current_version = *version,
         .registration = settings->second,
         .extra_trust_anchor = context_.extra_trust_anchor,
+        .product_identifier = context_.product_identifier,
     });
     if (!client) return Outcome::ClientFailed;
 

@@ -21,7 +21,8 @@ struct UpdateTaskContext {
     // The settings the update component accepted at start-up, with its registration options.
     std::function<std::optional<std::pair<UpdateSettings, UpdaterOptions>>()> settings;
     std::string app_name;
-    std::string version;  // the running version's text
+    std::string product_identifier;  // with the machine's identifier, the staged-rollout bucket
+    std::string version;             // the running version's text
     os::NativeArgs start_args;
     std::function<void()> before_exit;  // the shell's clean-up before exit
     std::function<void()> restart;      // the shell's restart; does not return

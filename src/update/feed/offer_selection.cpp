@@ -34,6 +34,7 @@ VersionRule default_version_rule(bool allow_downgrades) {
 
 Result<std::optional<UpdateOffer>> select_offer(const UpdateManifest& release, const OfferQuery& query) {
     if (!query.version_rule(query.current_version, release.version)) return std::nullopt;
+    if (!release.rollout.offers(query.rollout_bucket)) return std::nullopt;
     auto pick = pick_platform(release, query.build);
     if (!pick) return std::unexpected(pick.error());
     UpdateOffer offer;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "update/feed/release_document.hpp"
+#include "update/feed/rollout.hpp"
 #include "update/package_kind.hpp"
 #include "update/semantic_version.hpp"
 #include "update/update_error.hpp"
@@ -45,10 +46,14 @@ struct OfferQuery {
     BuildQuery build{};
     SemanticVersion current_version{};
     VersionRule version_rule = default_version_rule(false);
+    // This installation's staged-rollout bucket (rollout_bucket); unnamed, a machine without an
+    // identifier of its own.
+    unsigned rollout_bucket = kFallbackRolloutBucket;
 };
 
-// None when the version rule declines the release; then no platform is looked for, so a release
-// that is not offered is no error whatever its platforms. The offer leaves `release_document` and
+// None when the version rule declines the release, or its rollout does not reach the query's
+// bucket; then no platform is looked for, so a release that is not offered is no error whatever
+// its platforms. The offer leaves `release_document` and
 // `request` to the caller, who has them.
 [[nodiscard]] Result<std::optional<UpdateOffer>> select_offer(const UpdateManifest& release, const OfferQuery& query);
 

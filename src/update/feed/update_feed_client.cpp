@@ -6,6 +6,7 @@
 #include "net/url.hpp"
 #include "os/excerpt.hpp"
 #include "os/executable_path.hpp"
+#include "os/machine_id.hpp"
 #include "update/feed/feed_request.hpp"
 
 namespace vantil::update {
@@ -98,6 +99,9 @@ Result<UpdateFeedClient> UpdateFeedClient::create(FeedClientOptions options) {
 
     client.version_rule_ = options.registration.version_rule ? std::move(options.registration.version_rule)
                                                              : default_version_rule(settings.allow_downgrades);
+    // The machine identifier is the operating system's: no state of ours keeps the bucket.
+    client.rollout_bucket_ =
+        options.rollout_bucket ? *options.rollout_bucket : rollout_bucket(options.product_identifier, os::machine_id());
     client.observer_ = std::move(options.observer);
     client.on_endpoint_ = std::move(options.on_endpoint);
     return client;
@@ -108,7 +112,10 @@ void UpdateFeedClient::tell(const std::string& line) const {
 }
 
 Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
-    OfferQuery query{.build = build_, .current_version = current_version_, .version_rule = version_rule_};
+    OfferQuery query{.build = build_,
+                     .current_version = current_version_,
+                     .version_rule = version_rule_,
+                     .rollout_bucket = rollout_bucket_};
     query.build.kind = forced_kind_ ? *forced_kind_ : current_package_kind();
     auto fetched = fetch_release(query.build);
     if (!fetched) return std::unexpected(fetched.error());
@@ -118,7 +125,13 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
     auto offer = select_offer(release, query);
     if (!offer) return std::unexpected(offer.error());
     if (!*offer) {
-        tell("release " + release.version.text() + " is not offered while " + current_version_.text() + " runs");
+        if (!version_rule_(current_version_, release.version)) {
+            tell("release " + release.version.text() + " is not offered while " + current_version_.text() + " runs");
+        } else {
+            tell("release " + release.version.text() + " is rolled out to " + std::to_string(release.rollout.percent) +
+                 " % of installations, not to bucket " + std::to_string(rollout_bucket_) +
+                 (release.rollout.problem ? " (" + *release.rollout.problem + ")" : ""));
+        }
         return std::nullopt;
     }
     tell("offering " + (*offer)->version + " from platform key " + (*offer)->platform_key);

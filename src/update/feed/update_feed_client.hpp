@@ -51,6 +51,8 @@ struct FeedClientOptions {
     UpdaterOptions registration{};  // extra headers, target name, version rule: all empty in the program
     // Demo and test builds only: one more trusted CA (PEM file); empty in the product.
     std::string extra_trust_anchor{};
+    // With the machine's own identifier it gives this installation's staged-rollout bucket.
+    std::string product_identifier{};
 
     std::optional<std::string> arch{};  // replaces "x86_64"
     // Replaces the marker's kind when set; the replacement may itself be no kind ("unknown").
@@ -58,6 +60,8 @@ struct FeedClientOptions {
     std::optional<std::chrono::milliseconds> timeout{};
     std::optional<std::string> proxy{};
     bool no_proxy = false;
+    // Replaces this machine's staged-rollout bucket (0 to 99): the tool's simulated installation.
+    std::optional<unsigned> rollout_bucket{};
     // Told what happens step by step (endpoint asked, status, decision, platform key).
     std::function<void(const std::string&)> observer{};
     // Told each endpoint's outcome once it is known.
@@ -92,6 +96,7 @@ class UpdateFeedClient {
     std::optional<std::optional<PackageKind>> forced_kind_;
     RequestOptions request_;
     VersionRule version_rule_;
+    unsigned rollout_bucket_ = kFallbackRolloutBucket;
     std::filesystem::path executable_dir_;
     std::function<void(const std::string&)> observer_;
     std::function<void(const EndpointReport&)> on_endpoint_;

@@ -149,6 +149,41 @@ TEST(OfferSelection, VersionRules) {
     EXPECT_FALSE(*older);
 }
 
+TEST(OfferSelection, StagedRollout) {
+    const auto with_rollout = [](const std::string& value) {
+        return R"({"version": "2.7.0", "url": "https://p/single", "signature": "S", "rollout": )" + value + "}";
+    };
+    const struct {
+        const char* name;
+        std::string release;
+        unsigned bucket;
+        bool offered;
+    } cases[] = {
+        {"no rollout: every bucket, the fallback one too", single("2.7.0"), kFallbackRolloutBucket, true},
+        {"5 %: bucket 4 is in", with_rollout("5"), 4, true},
+        {"5 %: bucket 5 is out", with_rollout("5"), 5, false},
+        {"0 %: paused for everyone", with_rollout("0"), 0, false},
+        {"100 %: the fallback bucket too", with_rollout("100"), kFallbackRolloutBucket, true},
+        {"99 %: not the fallback bucket", with_rollout("99"), kFallbackRolloutBucket, false},
+        {"a bad value: offered to none", with_rollout("\"50\""), 0, false},
+        {"a bad value: offered to none", with_rollout("50.5"), 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto offer = select_offer(
+            document(c.release),
+            {.build = {.kind = PackageKind::Nsis}, .current_version = version("2.6.0"), .rollout_bucket = c.bucket});
+        ASSERT_TRUE(offer) << offer.error().message;
+        EXPECT_EQ(offer->has_value(), c.offered);
+    }
+    // Held back from this bucket, a release is no error whatever its platforms hold.
+    const auto held = select_offer(
+        document(R"({"version": "2.7.0", "rollout": 5, "platforms": {"linux-x86_64": )" + entry("plain") + "}}"),
+        {.build = {.kind = PackageKind::Nsis}, .current_version = version("2.6.0"), .rollout_bucket = 50});
+    ASSERT_TRUE(held) << held.error().message;
+    EXPECT_FALSE(*held);
+}
+
 TEST(OfferSelection, OfferCarriesTheRelease) {
     const std::string text = R"({"version": "v2.7.0", "url": "https://top/x", "signature": "top", "notes": "N",
         "pub_date": "2026-03-01T10:00:00+01:00", "platforms": {"windows-x86_64": )" +
