@@ -3,12 +3,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "manifest/product_identity.hpp"
+#include "os/machine_id.hpp"
 #include "os/native_text.hpp"
 #include "support/feed_server.hpp"
 #include "support/program_run.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/test_paths.hpp"
 #include "support/tool_run.hpp"
+#include "update/feed/rollout.hpp"
 
 namespace {
 
@@ -68,6 +71,46 @@ TEST(CheckCommand, NoUpdateExitsThree) {
     const auto older =
         check({"--endpoint", feed("2.5.0"), "--current-version", "2.6.0", "--allow-downgrades", "--json"});
     EXPECT_EQ(older.exit_code, 0) << older.err;
+}
+
+// An installation in bucket N as check --bucket simulates it: below the rollout it is offered.
+TEST(CheckCommand, BucketSimulatesAnInstallationOfAStagedRollout) {
+    const auto staged = [](int rollout) {
+        const nlohmann::json doc = {{"version", "2.7.0"},
+                                    {"rollout", rollout},
+                                    {"platforms",
+                                     {{"windows-x86_64",
+                                       {{"url", https_url("/pkg/app.exe")},
+                                        {"signature", vantil::test::feed_fixture_base64("app.exe.minisig")}}}}}};
+        return https_url(vantil::test::json_path(doc.dump()));
+    };
+    const struct {
+        int rollout;
+        const char* bucket;
+        int exit_code;
+    } cases[] = {{50, "0", 0}, {50, "49", 0}, {50, "50", 3}, {50, "99", 3}, {0, "0", 3}, {100, "99", 0}, {5, "4", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rollout) + " % and bucket " + c.bucket);
+        const auto run = check({"--endpoint", staged(c.rollout), "--current-version", "2.6.0", "--bucket", c.bucket});
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+        if (c.exit_code == 3) {
+            EXPECT_NE(run.err.find("rolled out to " + std::to_string(c.rollout) +
+                                   " % of installations, not to bucket " + c.bucket),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+    // Without --bucket, this machine's own bucket, from the product's identifier.
+    const unsigned mine =
+        vantil::update::rollout_bucket(vantil::manifest::kProductIdentifier, vantil::os::machine_id());
+    const auto paused = check({"--endpoint", staged(0), "--current-version", "2.6.0"});
+    EXPECT_EQ(paused.exit_code, 3) << paused.err;
+    EXPECT_NE(paused.err.find("not to bucket " + std::to_string(mine)), std::string::npos) << paused.err;
+    EXPECT_EQ(check({"--endpoint", staged(100), "--current-version", "2.6.0"}).exit_code, 0);
+    for (const char* bad : {"100", "-1", "", "5x", "007"}) {
+        const auto run = check({"--endpoint", staged(5), "--current-version", "2.6.0", "--bucket", bad});
+        EXPECT_EQ(run.exit_code, 2) << bad << ": " << run.err;
+    }
 }
 
 TEST(CheckCommand, ReportsWhatEachEndpointAnswered) {

@@ -145,6 +145,126 @@ TEST(ReleaseCommand, UpdatesOnlyForANewerVersionUnlessForced) {
     EXPECT_EQ(doc["platforms"]["windows-x86_64-nsis"]["url"], "https://dl.example.test/setup-2.8.0.exe");
 }
 
+TEST(ReleaseCommand, StagesARolloutAndWidensIt) {
+    const Release r("release-rollout");
+    const auto nsis = r.package("setup-2.7.0.exe", "2.7.0", "MZ 2.7.0");
+    const auto release = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"release", r.feed()});
+        args.push_back("--json");
+        return run_tool(args);
+    };
+    const auto read_back = [&] {
+        const auto parsed = vantil::update::parse_json_noting_repeats(vantil::test::read_text(r.feed()));
+        EXPECT_TRUE(parsed);
+        return vantil::update::read_release_document(*parsed).value();
+    };
+    // Widening without a package needs a document that holds the version.
+    EXPECT_EQ(release({"--version", "2.7.0", "--rollout", "50"}).exit_code, 1);
+
+    const auto first = release({"--version", "2.7.0", "--base-url", "https://dl.example.test/", "--nsis", nsis,
+                                "--notes", "First", "--rollout", "5", "--pubkey-file", r.pub});
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    EXPECT_EQ(json_of(first)["rollout"], 5);
+    EXPECT_EQ(r.document()["rollout"], 5);
+    EXPECT_EQ(read_back().rollout.percent, 5u);
+    auto before = r.document();
+
+    // Widen, then pause: only the share changes.
+    for (const char* percent : {"50", "0", "100"}) {
+        SCOPED_TRACE(percent);
+        const auto widened = release({"--version", "2.7.0", "--rollout", percent});
+        ASSERT_EQ(widened.exit_code, 0) << widened.out << widened.err;
+        auto after = r.document();
+        EXPECT_EQ(after["rollout"], std::stoi(percent));
+        after["rollout"] = before["rollout"];
+        EXPECT_EQ(after, before);
+        before = r.document();
+    }
+    // Refused: another version without packages, a share out of range, options that need packages.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--version", "2.8.0", "--rollout", "50"}}) {
+        EXPECT_EQ(release(args).exit_code, 1);
+    }
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--version", "2.7.0", "--rollout", "101"},
+                                               {"--version", "2.7.0", "--rollout", "5.0"},
+                                               {"--version", "2.7.0", "--rollout", "-1"},
+                                               {"--version", "2.7.0", "--rollout", "50", "--notes", "x"}}) {
+        EXPECT_EQ(release(args).exit_code, 2) << args.back();
+    }
+    EXPECT_EQ(r.document(), before);
+
+    // Staged again, then a new version: it starts with every installation.
+    ASSERT_EQ(release({"--version", "2.7.0", "--rollout", "20"}).exit_code, 0);
+    const auto next = r.package("setup-2.8.0.exe", "2.8.0", "MZ 2.8.0");
+    ASSERT_EQ(release({"--version", "2.8.0", "--base-url", "https://dl.example.test/", "--nsis", next}).exit_code, 0);
+    EXPECT_FALSE(r.document().contains("rollout"));
+    EXPECT_EQ(read_back().rollout.percent, 100u);
+}
+
+// A release checked against several keys, as during a key rotation: the key its signature names.
+TEST(ReleaseCommand, ChecksAgainstEveryGivenKey) {
+    const Release a("release-keys-a");
+    const Release b("release-keys-b");
+    const Release c("release-keys-c");
+    const auto nsis = b.package("setup-2.7.0.exe", "2.7.0", "MZ 2.7.0");
+    const auto release = [&](std::vector<std::string> keys) {
+        std::vector<std::string> args = {
+            "release", b.feed(), "--version", "2.7.0", "--base-url", "https://dl.example.test/",
+            "--nsis",  nsis,     "--force",   "--json"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        return run_tool(args);
+    };
+    EXPECT_EQ(release({"--pubkey-file", a.pub, "--pubkey-file", b.pub}).exit_code, 0);
+    EXPECT_EQ(release({"--pubkey-file", b.pub}).exit_code, 0);
+    const auto other = release({"--pubkey-file", a.pub, "--pubkey-file", c.pub});
+    EXPECT_EQ(other.exit_code, 1);
+    EXPECT_EQ(json_of(other)["kind"], "Signature") << other.out;
+    EXPECT_EQ(release({"--pubkey-file", a.pub, "--pubkey-file", a.pub, "--pubkey-file", a.pub, "--pubkey-file", a.pub,
+                       "--pubkey-file", b.pub})
+                  .exit_code,
+              2);
+
+    // lint takes the same keys and says when the signature names none of them.
+    const auto lint = [&](std::vector<std::string> keys) {
+        std::vector<std::string> args = {"lint", b.feed(), "--package-kind", "nsis", "--json"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        return run_tool(args);
+    };
+    const auto both = lint({"--pubkey-file", a.pub, "--pubkey-file", b.pub});
+    EXPECT_EQ(both.exit_code, 0) << both.out;
+    EXPECT_EQ(json_of(both)["rollout"], 100);
+    const auto neither = lint({"--pubkey-file", a.pub, "--pubkey-file", c.pub});
+    EXPECT_EQ(neither.exit_code, 1);
+    EXPECT_EQ(json_of(neither)["entries"][0]["problems"][0], "the signature was made by none of the given keys");
+    const auto one = lint({"--pubkey-file", a.pub});
+    EXPECT_EQ(json_of(one)["entries"][0]["problems"][0], "the signature was made by another key");
+}
+
+// lint shows the share and reports a value the program cannot read.
+TEST(ReleaseCommand, LintShowsTheRollout) {
+    const Release r("release-lint-rollout");
+    const auto nsis = r.package("setup-2.7.0.exe", "2.7.0", "MZ 2.7.0");
+    ASSERT_EQ(run_tool({"release", r.feed(), "--version", "2.7.0", "--base-url", "https://dl.example.test/", "--nsis",
+                        nsis, "--rollout", "5"})
+                  .exit_code,
+              0);
+    const auto staged = run_tool({"lint", r.feed(), "--package-kind", "nsis", "--pubkey-file", r.pub, "--json"});
+    EXPECT_EQ(staged.exit_code, 0) << staged.out;
+    EXPECT_EQ(json_of(staged)["rollout"], 5);
+    const auto text = run_tool({"lint", r.feed(), "--package-kind", "nsis", "--pubkey-file", r.pub});
+    EXPECT_NE(text.out.find("rollout: 5 % of installations"), std::string::npos) << text.out;
+
+    auto doc = r.document();
+    doc["rollout"] = "5";
+    write_text(r.feed(), doc.dump());
+    const auto bad = run_tool({"lint", r.feed(), "--package-kind", "nsis", "--pubkey-file", r.pub, "--json"});
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_EQ(json_of(bad)["rollout"], 0);
+    EXPECT_EQ(json_of(bad)["problems"][0],
+              "invalid value for `rollout`: \"5\", expected an integer from 0 to 100; the release is offered to no "
+              "installation");
+}
+
 TEST(ReleaseCommand, RefusesWhatTheProgramWouldRefuse) {
     const Release r("release-refuse");
     const auto good = r.package("good.exe", "2.7.0", "MZ good");

@@ -9,6 +9,7 @@
 
 #include "commands.hpp"
 #include "file_io.hpp"
+#include "manifest/product_identity.hpp"
 #include "net/url.hpp"
 #include "os/terminal.hpp"
 #include "output.hpp"
@@ -24,12 +25,13 @@ constexpr const char* kUsage =
     "usage: vantil-update check --endpoint URL [--endpoint URL]... --current-version V\n"
     "                           [--target NAME] [--arch NAME] [--package-kind KIND]\n"
     "                           [--header \"Name: value\"]... [--timeout SECONDS] [--proxy URL | --no-proxy]\n"
-    "                           [--allow-downgrades] [--insecure-transport]\n"
+    "                           [--allow-downgrades] [--insecure-transport] [--bucket N]\n"
     "                           [--accept-invalid-certs] [--accept-invalid-hostnames] [--cacert FILE]\n"
     "                           [--download (--pubkey TEXT | --pubkey-file FILE) [--require-signed-version]\n"
     "                            [--output FILE]] [--json]\n"
     "Asks the feed as the program would (target \"windows\", architecture \"x86_64\", the package kind\n"
-    "of this build unless --package-kind names another). Exit 0: an update is offered (and verified\n"
+    "of this build unless --package-kind names another) from this machine, or as an installation in\n"
+    "staged-rollout bucket N (0 to 99) with --bucket. Exit 0: an update is offered (and verified\n"
     "with --download), 3: no update, 1: an update error, 2: bad usage.\n";
 
 std::string trim(std::string text) {
@@ -161,6 +163,12 @@ CommandResult run(const ParsedArgs& a) {
         // Rounded up: a time-out below a millisecond still ends the request.
         options.timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000.0)));
     }
+    if (const auto bucket = a.value("--bucket")) {
+        if (bucket->empty() || bucket->size() > 2 || bucket->find_first_not_of("0123456789") != std::string::npos)
+            return usage_problem("--bucket needs a whole number from 0 to 99");
+        options.rollout_bucket = static_cast<unsigned>(std::stoul(*bucket));
+    }
+    options.product_identifier = manifest::kProductIdentifier;
     options.proxy = a.value("--proxy");
     options.no_proxy = a.flag("--no-proxy");
     const auto pubkey = public_key_text(a);
@@ -250,6 +258,7 @@ Command check_command() {
                         "--proxy URL",
                         "--no-proxy",
                         "--allow-downgrades",
+                        "--bucket N",
                         "--insecure-transport",
                         "--accept-invalid-certs",
                         "--accept-invalid-hostnames",

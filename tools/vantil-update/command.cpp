@@ -5,6 +5,7 @@
 #include "file_io.hpp"
 #include "output.hpp"
 #include "update/signature/base64.hpp"
+#include "update/signature/trusted_keys.hpp"
 
 namespace vantil::tool {
 
@@ -82,6 +83,21 @@ Alternative public_key_options(bool required) {
 
 Checked<std::optional<std::string>> public_key_text(const ParsedArgs& args) {
     return text_or_file(args, "--pubkey", "--pubkey-file");
+}
+
+Checked<std::optional<std::string>> public_key_texts(const ParsedArgs& args) {
+    std::vector<std::string> keys = args.values("--pubkey");
+    for (const auto& file : args.values("--pubkey-file")) {
+        const auto bytes = read_whole_file(file);
+        if (!bytes) return command_error(update::ErrorKind::Io, bytes.error());
+        keys.push_back(update::base64_encode(*bytes));
+    }
+    if (keys.empty()) return std::nullopt;
+    if (keys.size() > update::kMaxTrustedKeys)
+        return usage_problem("give at most " + std::to_string(update::kMaxTrustedKeys) + " public keys");
+    std::string joined;
+    for (const auto& key : keys) joined += (joined.empty() ? "" : "\n") + key;
+    return joined;
 }
 
 }  // namespace vantil::tool

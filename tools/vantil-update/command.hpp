@@ -70,5 +70,9 @@ struct Command {
 // `required` says whether one must be given.
 [[nodiscard]] Alternative public_key_options(bool required);
 [[nodiscard]] Checked<std::optional<std::string>> public_key_text(const ParsedArgs& args);
+// Several public keys, for the commands that check a release during a key rotation: each
+// --pubkey TEXT or --pubkey-file FILE given (the options are then repeatable), at most
+// kMaxTrustedKeys, one per line as the settings carry them.
+[[nodiscard]] Checked<std::optional<std::string>> public_key_texts(const ParsedArgs& args);
 
 }  // namespace vantil::tool

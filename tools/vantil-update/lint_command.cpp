@@ -2,6 +2,7 @@
 // checks what the maker published: the entry each kind of build picks, every entry's signature
 // (readable, made by the right key, for the document's version) and, with --download, every
 // package downloaded and verified for real, and whether it carries an Authenticode signature.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -25,17 +26,19 @@
 #include "update/signature/minisign_public_key.hpp"
 #include "update/signature/minisign_signature.hpp"
 #include "update/signature/signed_version.hpp"
+#include "update/signature/trusted_keys.hpp"
 
 namespace vantil::tool {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantil-update lint (URL | FILE) (--pubkey TEXT | --pubkey-file FILE) [--download]\n"
+    "usage: vantil-update lint (URL | FILE) (--pubkey TEXT... | --pubkey-file FILE...) [--download]\n"
     "                          [--package-kind KIND]... [--current-version V] [--cacert FILE]\n"
     "                          [--timeout SECONDS] [--json]\n"
     "Reads the feed at URL (as the program asks it) or a release document FILE and checks it:\n"
     "which entry a build of each package kind picks (default: nsis and msi), and for every entry\n"
-    "whether its signature decodes, names the given key and was made for the document's version.\n"
+    "whether its signature decodes, names the given key (one of up to four, during a key rotation)\n"
+    "and was made for the document's version, and the share of installations it is rolled out to.\n"
     "  --download         also download every entry's package and verify it as the program does,\n"
     "                     and tell whether it carries an Authenticode signature and whose\n"
     "  --package-kind KIND  the package kinds whose pick is shown (nsis, msi, deb, rpm, appimage, unknown)\n"
@@ -142,16 +145,20 @@ CommandResult run(const ParsedArgs& args) {
     }
     Report report;
     report.json = args.flag("--json");
-    const auto pubkey = public_key_text(args);
+    const auto pubkey = public_key_texts(args);
     if (!pubkey) return std::unexpected(pubkey.error());
-    const auto key = update::MinisignPublicKey::decode(**pubkey);
+    std::vector<update::MinisignPublicKey> keys;
+    for (const auto text : update::split_trusted_keys(**pubkey)) {
+        auto key = update::MinisignPublicKey::decode(text);
+        if (!key) return command_error(key.error());
+        keys.push_back(*key);
+    }
     // Asked as the shipped program asks: its User-Agent, Accept and TLS checks.
     update::RequestOptions request;
     request.timeout = timeout;
     request.extra_trust_anchor = args.value("--cacert").value_or("");
     update::UpdateSettings settings;
     settings.pubkey = **pubkey;
-    if (!key) return command_error(key.error());
 
     // A URL is asked as the program asks its endpoint; anything else is a file.
     const std::string& where = args.positional().front();
@@ -193,6 +200,14 @@ CommandResult run(const ParsedArgs& args) {
     out["form"] = manifest->platforms ? "platforms" : "single";
     report.line("version: " + version + (manifest->pub_date ? ", published " + *manifest->pub_date : "") +
                 (manifest->notes ? "" : ", no notes"));
+    out["rollout"] = manifest->rollout.percent;
+    if (manifest->rollout.problem) {
+        report.problem(out, *manifest->rollout.problem);
+    } else {
+        report.line(
+            "rollout: " + std::to_string(manifest->rollout.percent) + " % of installations" +
+            (manifest->rollout.percent < 100 ? " (builds that predate \"rollout\" take it whatever the share)" : ""));
+    }
     if (current) {
         const bool offered = update::default_version_rule(false)(*current, manifest->version);
         out["offered_to_current"] = offered;
@@ -233,7 +248,9 @@ CommandResult run(const ParsedArgs& args) {
         } else {
             item["prehashed"] = signature->prehashed;
             item["trusted_comment"] = signature->trusted_comment;
-            if (signature->key_id != key->key_id) report.problem(item, "the signature was made by another key");
+            if (std::ranges::find(keys, signature->key_id, &update::MinisignPublicKey::key_id) == keys.end())
+                report.problem(item, keys.size() == 1 ? "the signature was made by another key"
+                                                      : "the signature was made by none of the given keys");
             if (!signature->prehashed)
                 report.warning(item,
                                "a legacy signature over the whole package (vantil-update sign makes pre-hashed ones)");
@@ -284,7 +301,7 @@ Command lint_command() {
     return {.name = "lint",
             .summary = "read a feed or a release document as a shipped build would and check every entry",
             .usage = kUsage,
-            .options = {"--pubkey TEXT", "--pubkey-file FILE", "--download", "--package-kind KIND...",
+            .options = {"--pubkey TEXT...", "--pubkey-file FILE...", "--download", "--package-kind KIND...",
                         "--current-version V", "--cacert FILE", "--timeout SECONDS", "--json"},
             .alternatives = {public_key_options(true)},
             .run = run};

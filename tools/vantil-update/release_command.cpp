@@ -22,15 +22,17 @@
 #include "update/signature/minisign_signature.hpp"
 #include "update/signature/package_verifier.hpp"
 #include "update/signature/signed_version.hpp"
+#include "update/signature/trusted_keys.hpp"
 
 namespace vantil::tool {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantil-update release FEED --version V --base-url URL\n"
+    "usage: vantil-update release FEED --version V --base-url URL [--rollout PERCENT]\n"
     "                             [--nsis FILE] [--msi FILE] [--zip FILE] [--platform KEY=FILE]...\n"
-    "                             [--notes TEXT | --notes-file FILE] [--pubkey TEXT | --pubkey-file FILE]\n"
+    "                             [--notes TEXT | --notes-file FILE] [--pubkey TEXT... | --pubkey-file FILE...]\n"
     "                             [--force] [--json]\n"
+    "       vantil-update release FEED --version V --rollout PERCENT [--json]\n"
     "Writes FEED (a latest.json) for version V, or updates it. Each package needs its signature\n"
     "beside it as FILE.minisig (vantil-update sign); its URL is URL followed by the file's name.\n"
     "  --nsis FILE           the NSIS installer: entry \"windows-x86_64-nsis\"\n"
@@ -39,7 +41,11 @@ constexpr const char* kUsage =
     "                        unknown package kind pick\n"
     "  --platform KEY=FILE   any other entry\n"
     "  --notes TEXT, --notes-file FILE  the release notes (kept from FEED when it has this version)\n"
-    "  --pubkey TEXT, --pubkey-file FILE  also verify every package against this public key\n"
+    "  --pubkey TEXT, --pubkey-file FILE  also verify every package against this public key; up to four\n"
+    "                        (a key rotation), of which the one its signature names must verify it\n"
+    "  --rollout PERCENT     offer the release to PERCENT (0 to 100) of the installations; without\n"
+    "                        it every installation is offered a new version. Given alone for the\n"
+    "                        version FEED holds, it changes only that share (widen, or pause at 0)\n"
     "  --force               write even when V is not newer than FEED's version\n"
     "  --json                print one JSON object instead of text\n"
     "Every signature must name version V. pub_date is the current time. When FEED already holds V,\n"
@@ -87,6 +93,67 @@ struct Package {
     std::string file;
 };
 
+// Read back by the program's reader before it replaces anything; then written beside FEED and
+// renamed over it, so that a reader never sees half a document.
+Checked<void> replace_document(const std::string& feed_path, const nlohmann::ordered_json& document) {
+    const std::string text = document.dump(2) + "\n";
+    const auto reread = update::parse_json_noting_repeats(text);
+    if (!reread) return command_error(update::ErrorKind::ReleaseDocument, reread.error());
+    if (const auto manifest = update::read_release_document(*reread); !manifest) return command_error(manifest.error());
+    const std::string temporary = feed_path + ".part";
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    if (auto written = write_whole_file(temporary, bytes); !written)
+        return command_error(update::ErrorKind::Io, written.error());
+    std::error_code ec;
+    std::filesystem::rename(argument_path(temporary), argument_path(feed_path), ec);
+    if (ec) {
+        const std::string why = ec.message();
+        std::filesystem::remove(argument_path(temporary), ec);
+        return command_error(update::ErrorKind::Io, "cannot replace " + feed_path + ": " + why);
+    }
+    return {};
+}
+
+// --rollout without a package: the share of the release FEED already holds, and nothing else.
+CommandResult change_rollout(const ParsedArgs& args, const std::string& feed_path,
+                             const update::SemanticVersion& version, unsigned rollout) {
+    for (const char* option : {"--notes", "--notes-file", "--pubkey", "--pubkey-file", "--force", "--base-url"}) {
+        if (args.flag(option))
+            return usage_problem(std::string(option) + " needs a package; --rollout alone changes only the share");
+    }
+    if (!std::filesystem::exists(argument_path(feed_path)))
+        return command_error(update::ErrorKind::Io, "no release document " + feed_path + " whose rollout could change");
+    const auto bytes = read_whole_file(feed_path);
+    if (!bytes) return command_error(update::ErrorKind::Io, bytes.error());
+    const std::string text(bytes->begin(), bytes->end());
+    const auto parsed = update::parse_json_noting_repeats(text);
+    if (!parsed)
+        return command_error(update::ErrorKind::ReleaseDocument, feed_path + " is not JSON: " + parsed.error());
+    const auto manifest = update::read_release_document(*parsed);
+    if (!manifest)
+        return command_error(update::ErrorKind::ReleaseDocument,
+                             feed_path + " is not a release document: " + manifest.error().text());
+    if (manifest->version != version)
+        return command_error(update::ErrorKind::ReleaseDocument,
+                             feed_path + " holds version " + manifest->version.text() + ", not " + version.text() +
+                                 "; give the packages to release " + version.text());
+    auto document = nlohmann::ordered_json::parse(text);  // its order and every other key kept
+    const unsigned was = manifest->rollout.percent;
+    document["rollout"] = rollout;
+    if (const auto written = replace_document(feed_path, document); !written) return std::unexpected(written.error());
+    if (args.flag("--json")) {
+        print_json({{"ok", true},
+                    {"feed", feed_path},
+                    {"version", version.text()},
+                    {"rollout", rollout},
+                    {"previous_rollout", was}});
+    } else {
+        std::printf("wrote %s: version %s now rolled out to %u %% of installations (was %u %%)\n", feed_path.c_str(),
+                    version.text().c_str(), rollout, was);
+    }
+    return 0;
+}
+
 CommandResult run(const ParsedArgs& args) {
     if (args.positional().size() != 1) return usage_problem("give exactly one FEED file");
     const std::string feed_path = args.positional().front();
@@ -111,7 +178,16 @@ CommandResult run(const ParsedArgs& args) {
                 return usage_problem("the entry \"" + packages[i].key + "\" is given twice");
         }
     }
-    if (packages.empty()) return usage_problem("give at least one package (--nsis, --msi, --zip or --platform)");
+    std::optional<unsigned> rollout;
+    if (const auto text = args.value("--rollout")) {
+        if (text->empty() || text->size() > 3 || text->find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(*text) > 100)
+            return usage_problem("--rollout needs a whole number from 0 to 100");
+        rollout = static_cast<unsigned>(std::stoul(*text));
+    }
+    if (packages.empty() && !rollout)
+        return usage_problem("give at least one package (--nsis, --msi, --zip or --platform)");
+    if (packages.empty()) return change_rollout(args, feed_path, *version, *rollout);
     const auto base_text = args.value("--base-url");
     if (!base_text) return usage_problem("--base-url is required");
     std::string base = *base_text;
@@ -124,7 +200,7 @@ CommandResult run(const ParsedArgs& args) {
     };
     if (base_url->scheme != "https") say("warning: the packages' URLs do not use https");
 
-    const auto pubkey = public_key_text(args);
+    const auto pubkey = public_key_texts(args);
     if (!pubkey) return std::unexpected(pubkey.error());
 
     // The existing document, read by the program's own reader: what is there must stay readable.
@@ -149,6 +225,7 @@ CommandResult run(const ParsedArgs& args) {
                                      feed_path + "; give --force to write it anyway");
     }
     const bool same_release = previous && *previous == *version;
+    if (rollout) say("rollout: " + std::to_string(*rollout) + " % of installations");
 
     // Every package's signature is checked as the program would check it before it is listed.
     nlohmann::ordered_json entries = nlohmann::ordered_json::object();
@@ -174,8 +251,8 @@ CommandResult run(const ParsedArgs& args) {
         if (*pubkey) {
             const auto bytes = map_whole_file(package.file);
             if (!bytes) return command_error(update::ErrorKind::Io, bytes.error());
-            if (const auto verified =
-                    update::PackageVerifier::verify(bytes->bytes(), signature, **pubkey, version->text(), true);
+            if (const auto verified = update::PackageVerifier::verify(
+                    bytes->bytes(), signature, update::split_trusted_keys(**pubkey), version->text(), true);
                 !verified)
                 return command_error(verified.error());
         } else if (!std::filesystem::exists(argument_path(package.file))) {
@@ -205,29 +282,17 @@ CommandResult run(const ParsedArgs& args) {
     }
     document["pub_date"] = now_rfc3339();
     document["platforms"] = entries;
+    if (rollout) document["rollout"] = *rollout;
     if (previous_value.is_object()) {
         for (const auto& [key, value] : previous_value.items()) {
             if (key == "name" || key == "url" || key == "signature" || document.contains(key)) continue;
+            // A new version starts with every installation, not with the last one's share.
+            if (key == "rollout" && !same_release) continue;
             document[key] = value;
         }
     }
 
-    // Read back by the program's reader before it replaces anything.
-    const std::string text = document.dump(2) + "\n";
-    const auto reread = update::parse_json_noting_repeats(text);
-    if (!reread) return command_error(update::ErrorKind::ReleaseDocument, reread.error());
-    if (const auto manifest = update::read_release_document(*reread); !manifest) return command_error(manifest.error());
-    const std::string temporary = feed_path + ".part";
-    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    if (auto written = write_whole_file(temporary, bytes); !written)
-        return command_error(update::ErrorKind::Io, written.error());
-    std::error_code ec;
-    std::filesystem::rename(argument_path(temporary), argument_path(feed_path), ec);
-    if (ec) {
-        const std::string why = ec.message();
-        std::filesystem::remove(argument_path(temporary), ec);
-        return command_error(update::ErrorKind::Io, "cannot replace " + feed_path + ": " + why);
-    }
+    if (const auto written = replace_document(feed_path, document); !written) return std::unexpected(written.error());
 
     nlohmann::json keys = nlohmann::json::array();
     for (const auto& [key, value] : entries.items()) keys.push_back(key);
@@ -237,7 +302,10 @@ CommandResult run(const ParsedArgs& args) {
                     {"version", version->text()},
                     {"previous_version", previous ? nlohmann::json(previous->text()) : nlohmann::json(nullptr)},
                     {"pub_date", document["pub_date"]},
-                    {"platforms", keys}});
+                    {"platforms", keys},
+                    {"rollout", rollout                                              ? nlohmann::json(*rollout)
+                                : same_release && previous_value.contains("rollout") ? previous_value["rollout"]
+                                                                                     : nlohmann::json(nullptr)}});
     } else {
         std::printf("wrote %s: version %s%s, %zu entries\n", feed_path.c_str(), version->text().c_str(),
                     previous ? (" (was " + previous->text() + ")").c_str() : "", entries.size());
@@ -252,8 +320,8 @@ Command release_command() {
             .summary = "write or update a feed's release document (latest.json)",
             .usage = kUsage,
             .options = {"--version V", "--base-url URL", "--nsis FILE", "--msi FILE", "--zip FILE",
-                        "--platform KEY=FILE...", "--notes TEXT", "--notes-file FILE", "--pubkey TEXT",
-                        "--pubkey-file FILE", "--force", "--json"},
+                        "--platform KEY=FILE...", "--notes TEXT", "--notes-file FILE", "--pubkey TEXT...",
+                        "--pubkey-file FILE...", "--rollout PERCENT", "--force", "--json"},
             .alternatives = {{"--notes", "--notes-file"}, public_key_options(false)},
             .run = run};
 }
