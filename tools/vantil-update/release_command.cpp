@@ -93,6 +93,27 @@ struct Package {
     std::string file;
 };
 
+// The document FEED holds, read by the program's own reader: what is there must stay readable.
+struct ExistingDocument {
+    std::string text;
+    nlohmann::json value;
+    update::UpdateManifest manifest;
+};
+
+Checked<ExistingDocument> read_existing(const std::string& feed_path) {
+    const auto bytes = read_whole_file(feed_path);
+    if (!bytes) return command_error(update::ErrorKind::Io, bytes.error());
+    std::string text(bytes->begin(), bytes->end());
+    const auto parsed = update::parse_json_noting_repeats(text);
+    if (!parsed)
+        return command_error(update::ErrorKind::ReleaseDocument, feed_path + " is not JSON: " + parsed.error());
+    auto manifest = update::read_release_document(*parsed);
+    if (!manifest)
+        return command_error(update::ErrorKind::ReleaseDocument,
+                             feed_path + " is not a release document: " + manifest.error().text());
+    return ExistingDocument{std::move(text), parsed->value, std::move(*manifest)};
+}
+
 // Read back by the program's reader before it replaces anything; then written beside FEED and
 // renamed over it, so that a reader never sees half a document.
 Checked<void> replace_document(const std::string& feed_path, const nlohmann::ordered_json& document) {
@@ -123,22 +144,14 @@ CommandResult change_rollout(const ParsedArgs& args, const std::string& feed_pat
     }
     if (!std::filesystem::exists(argument_path(feed_path)))
         return command_error(update::ErrorKind::Io, "no release document " + feed_path + " whose rollout could change");
-    const auto bytes = read_whole_file(feed_path);
-    if (!bytes) return command_error(update::ErrorKind::Io, bytes.error());
-    const std::string text(bytes->begin(), bytes->end());
-    const auto parsed = update::parse_json_noting_repeats(text);
-    if (!parsed)
-        return command_error(update::ErrorKind::ReleaseDocument, feed_path + " is not JSON: " + parsed.error());
-    const auto manifest = update::read_release_document(*parsed);
-    if (!manifest)
+    const auto existing = read_existing(feed_path);
+    if (!existing) return std::unexpected(existing.error());
+    if (existing->manifest.version != version)
         return command_error(update::ErrorKind::ReleaseDocument,
-                             feed_path + " is not a release document: " + manifest.error().text());
-    if (manifest->version != version)
-        return command_error(update::ErrorKind::ReleaseDocument,
-                             feed_path + " holds version " + manifest->version.text() + ", not " + version.text() +
-                                 "; give the packages to release " + version.text());
-    auto document = nlohmann::ordered_json::parse(text);  // its order and every other key kept
-    const unsigned was = manifest->rollout.percent;
+                             feed_path + " holds version " + existing->manifest.version.text() + ", not " +
+                                 version.text() + "; give the packages to release " + version.text());
+    auto document = nlohmann::ordered_json::parse(existing->text);  // its order and every other key kept
+    const unsigned was = existing->manifest.rollout.percent;
     document["rollout"] = rollout;
     if (const auto written = replace_document(feed_path, document); !written) return std::unexpected(written.error());
     if (args.flag("--json")) {
@@ -208,17 +221,10 @@ CommandResult run(const ParsedArgs& args) {
     std::optional<update::SemanticVersion> previous;
     nlohmann::json previous_value;
     if (std::filesystem::exists(argument_path(feed_path))) {
-        const auto bytes = read_whole_file(feed_path);
-        if (!bytes) return command_error(update::ErrorKind::Io, bytes.error());
-        const auto parsed = update::parse_json_noting_repeats(std::string(bytes->begin(), bytes->end()));
-        if (!parsed)
-            return command_error(update::ErrorKind::ReleaseDocument, feed_path + " is not JSON: " + parsed.error());
-        const auto manifest = update::read_release_document(*parsed);
-        if (!manifest)
-            return command_error(update::ErrorKind::ReleaseDocument,
-                                 feed_path + " is not a release document: " + manifest.error().text());
-        previous = manifest->version;
-        previous_value = parsed->value;
+        const auto existing = read_existing(feed_path);
+        if (!existing) return std::unexpected(existing.error());
+        previous = existing->manifest.version;
+        previous_value = existing->value;
         if (!(*version > *previous) && !args.flag("--force"))
             return command_error(update::ErrorKind::ReleaseDocument,
                                  "version " + version->text() + " is not newer than " + previous->text() + " in " +
