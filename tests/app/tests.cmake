@@ -1,22 +1,10 @@
 # Studio test builds: the same sources with other compiled-in values, run as children under a
-# private Xvfb by studio_test.
+# private Xvfb by studio_test. The feed build trusts the test PKI's CA and minisign key.
 if(WIN32)
   return()
 endif()
 
 set(_app_tests "${CMAKE_CURRENT_LIST_DIR}")
-# A throwaway CA, server certificate and minisign key, made once per build folder. The key's
-# public half is compiled into the feed test build, so it must exist at configure time.
-set(VANTIL_TEST_PKI "${CMAKE_BINARY_DIR}/tests/app-pki")
-if(NOT EXISTS "${VANTIL_TEST_PKI}/minisign.pub.b64")
-  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/tests/support/make-throwaway-pki" "${VANTIL_TEST_PKI}" RESULT_VARIABLE _pki_rc)
-  if(NOT _pki_rc EQUAL 0)
-    message(FATAL_ERROR "could not make the test CA and key (openssl, minisign)")
-  endif()
-endif()
-file(READ "${VANTIL_TEST_PKI}/minisign.pub.b64" _test_pubkey)
-string(STRIP "${_test_pubkey}" _test_pubkey)
-
 # The feed test build's origin has a fixed port; tests that use it take a lock on it.
 vantil_fixed_test_port(_port "")
 set(_feed_origin "https://127.0.0.1:${_port}/")
@@ -27,7 +15,7 @@ vantil_add_studio(studio_insecure_settings ORIGIN "https://127.0.0.1:1/" MAIN "$
 vantil_add_studio(studio_bad_version ORIGIN "https://127.0.0.1:1/" VERSION "2.6")
 # A host with a space passes the CMake pattern but not the URL parser.
 vantil_add_studio(studio_bad_origin ORIGIN "https://studio vantil.dev/")
-vantil_add_studio(studio_feed ORIGIN "${_feed_origin}" PUBKEY "${_test_pubkey}"
+vantil_add_studio(studio_feed ORIGIN "${_feed_origin}" PUBKEY "${VANTIL_TEST_PUBKEY}"
   TRUST_ANCHOR "${VANTIL_TEST_PKI}/ca.pem")
 
 vantil_module(close_window EXECUTABLE SOURCES "${_app_tests}/close_window.cpp" DEPS X11)

@@ -16,16 +16,6 @@ add_custom_command(
           -P "${_shell_tests}/embed_asset.cmake"
   DEPENDS "${_shell_tests}/bridge_page.html" "${_shell_tests}/embed_asset.cmake")
 
-# A throwaway CA and a certificate for 127.0.0.1, for hosted origins of the tests' own.
-set(_shell_pki "${CMAKE_BINARY_DIR}/tests/shell-pki")
-if(NOT EXISTS "${_shell_pki}/server.pem")
-  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/tests/support/make-throwaway-pki" "${_shell_pki}"
-    RESULT_VARIABLE _pki_rc)
-  if(NOT _pki_rc EQUAL 0)
-    message(FATAL_ERROR "could not make the shell tests' CA (openssl, minisign)")
-  endif()
-endif()
-
 file(GLOB _gtk_tests CONFIGURE_DEPENDS "${_shell_tests}/gtk/*_test.cpp")
 foreach(_source IN LISTS _gtk_tests)
   get_filename_component(_test "${_source}" NAME_WE)
@@ -35,7 +25,7 @@ foreach(_source IN LISTS _gtk_tests)
   target_sources(${_test} PRIVATE "${shell_test_values_SOURCE}")
   target_compile_definitions(${_test} PRIVATE
     VANTIL_TEST_FEED_SERVER="${PROJECT_SOURCE_DIR}/tests/support/feed_server.py"
-    VANTIL_TEST_SHELL_PKI="${_shell_pki}")
+    VANTIL_TEST_SHELL_PKI="${VANTIL_TEST_PKI}")
 endforeach()
 if(TARGET gtk_shell_test)
   target_sources(gtk_shell_test PRIVATE "${_out}/bridge_page.cpp")

@@ -9,18 +9,14 @@ if(NOT WIN32 OR NOT COMMAND vantil_add_studio)
   return()
 endif()
 set(_here "${CMAKE_CURRENT_LIST_DIR}")
-set(VANTIL_CYCLE_PKI "${CMAKE_BINARY_DIR}/tests/cycle-pki")
-# The rotation's second key is the newest file of the set.
-vantil_throwaway_pki("${VANTIL_CYCLE_PKI}" minisign-b.pub.b64)
-file(READ "${VANTIL_CYCLE_PKI}/minisign.pub.b64" _cycle_key_a)
-string(STRIP "${_cycle_key_a}" _cycle_key_a)
-file(READ "${VANTIL_CYCLE_PKI}/minisign-b.pub.b64" _cycle_key_b)
+# The rotation's second key.
+file(READ "${VANTIL_TEST_PKI}/minisign-b.pub.b64" _cycle_key_b)
 string(STRIP "${_cycle_key_b}" _cycle_key_b)
-set(_cycle_pubkey_260 "${_cycle_key_a}")
-set(_cycle_pubkey_270 "${_cycle_key_a}\n${_cycle_key_b}")
-set(_cycle_pubkey_280 "${_cycle_key_a}\n${_cycle_key_b}")
+set(_cycle_pubkey_260 "${VANTIL_TEST_PUBKEY}")
+set(_cycle_pubkey_270 "${VANTIL_TEST_PUBKEY}\n${_cycle_key_b}")
+set(_cycle_pubkey_280 "${VANTIL_TEST_PUBKEY}\n${_cycle_key_b}")
 vantil_authenticode_config(_cycle_signing FILE "${CMAKE_BINARY_DIR}/tests/cycle-signing.json"
-  PKCS12 "${VANTIL_CYCLE_PKI}/codesign.p12" PASSWORD_FILE "${VANTIL_CYCLE_PKI}/codesign.pass")
+  PKCS12 "${VANTIL_TEST_PKI}/codesign.p12" PASSWORD_FILE "${VANTIL_TEST_PKI}/codesign.pass")
 
 # A fixed port per build folder (it is compiled into the origin); the cycle's tests take turns.
 vantil_fixed_test_port(_cycle_port "/update-cycle")
@@ -31,7 +27,7 @@ set(_cycle_packages)
 foreach(_version 2.6.0 2.7.0 2.8.0)
   string(REPLACE "." "" _tag "${_version}")
   vantil_add_studio(studio_cycle_${_tag} ORIGIN "${_cycle_origin}" PUBKEY "${_cycle_pubkey_${_tag}}" VERSION "${_version}"
-    TRUST_ANCHOR "${VANTIL_CYCLE_PKI}/ca.pem")
+    TRUST_ANCHOR "${VANTIL_TEST_PKI}/ca.pem")
   vantil_add_windows_packages(cycle_packages_${_tag} EXE studio_cycle_${_tag} VERSION ${_version}
     DIR "${CMAKE_BINARY_DIR}/tests/cycle-packages/${_version}" SIGNING "${_cycle_signing}")
   list(APPEND _cycle_packages cycle_packages_${_tag})
@@ -49,7 +45,7 @@ foreach(_case nsis msi zip refusals rotation)
     COMMAND "${VANTIL_PYTHON3}" "${_here}/update-cycle" ${_case}
       --packages "${CMAKE_BINARY_DIR}/tests/cycle-packages"
       --tool "$<TARGET_FILE:vantil-update>"
-      --pki "${VANTIL_CYCLE_PKI}"
+      --pki "${VANTIL_TEST_PKI}"
       --port ${_cycle_port}
       --fake-runtime "${_fake_runtime}"
       --server "${PROJECT_SOURCE_DIR}/tests/support/feed_server.py"
