@@ -20,20 +20,14 @@ vantil_add_studio(studio_feed ORIGIN "${_feed_origin}" PUBKEY "${VANTIL_TEST_PUB
 
 vantil_module(close_window EXECUTABLE SOURCES "${_app_tests}/close_window.cpp" DEPS X11)
 
-set(_defs
-  VANTIL_TEST_PKI="${VANTIL_TEST_PKI}"
-  VANTIL_TEST_FEED_SERVER="${PROJECT_SOURCE_DIR}/tests/support/feed_server.py"
-  VANTIL_TEST_FEED_PORT=${_port}
-  VANTIL_TEST_CLOSE_WINDOW="$<TARGET_FILE:close_window>"
-  VANTIL_TEST_STUDIO_PROBE="$<TARGET_FILE:studio_probe>"
-  VANTIL_TEST_STUDIO_INSECURE="$<TARGET_FILE:studio_insecure_settings>"
-  VANTIL_TEST_STUDIO_BAD_VERSION="$<TARGET_FILE:studio_bad_version>"
-  VANTIL_TEST_STUDIO_BAD_ORIGIN="$<TARGET_FILE:studio_bad_origin>"
-  VANTIL_TEST_STUDIO_FEED="$<TARGET_FILE:studio_feed>")
-foreach(_test studio_test)
-  if(TARGET ${_test})
-    target_compile_definitions(${_test} PRIVATE ${_defs})
-    add_dependencies(${_test} close_window studio_probe studio_insecure_settings studio_bad_version
-      studio_bad_origin studio_feed)
-  endif()
-endforeach()
+vantil_test_program(studio_test PKI
+  DEPS close_window studio_probe studio_insecure_settings studio_bad_version studio_bad_origin studio_feed
+  DEFINITIONS
+    VANTIL_TEST_FEED_SERVER="${PROJECT_SOURCE_DIR}/tests/support/feed_server.py"
+    VANTIL_TEST_FEED_PORT=${_port}
+    VANTIL_TEST_CLOSE_WINDOW="$<TARGET_FILE:close_window>"
+    VANTIL_TEST_STUDIO_PROBE="$<TARGET_FILE:studio_probe>"
+    VANTIL_TEST_STUDIO_INSECURE="$<TARGET_FILE:studio_insecure_settings>"
+    VANTIL_TEST_STUDIO_BAD_VERSION="$<TARGET_FILE:studio_bad_version>"
+    VANTIL_TEST_STUDIO_BAD_ORIGIN="$<TARGET_FILE:studio_bad_origin>"
+    VANTIL_TEST_STUDIO_FEED="$<TARGET_FILE:studio_feed>")

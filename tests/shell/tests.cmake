@@ -19,14 +19,7 @@ add_custom_command(
 file(GLOB _gtk_tests CONFIGURE_DEPENDS "${_shell_tests}/gtk/*_test.cpp")
 foreach(_source IN LISTS _gtk_tests)
   get_filename_component(_test "${_source}" NAME_WE)
-  if(NOT TARGET ${_test})
-    continue()
-  endif()
-  target_sources(${_test} PRIVATE "${shell_test_values_SOURCE}")
-  target_compile_definitions(${_test} PRIVATE
-    VANTIL_TEST_FEED_SERVER="${PROJECT_SOURCE_DIR}/tests/support/feed_server.py"
-    VANTIL_TEST_SHELL_PKI="${VANTIL_TEST_PKI}")
+  vantil_test_program(${_test} PKI SOURCES "${shell_test_values_SOURCE}"
+    DEFINITIONS VANTIL_TEST_FEED_SERVER="${PROJECT_SOURCE_DIR}/tests/support/feed_server.py")
 endforeach()
-if(TARGET gtk_shell_test)
-  target_sources(gtk_shell_test PRIVATE "${_out}/bridge_page.cpp")
-endif()
+vantil_test_program(gtk_shell_test SOURCES "${_out}/bridge_page.cpp")

@@ -1,7 +1,7 @@
 # The default window icon loader under Wine: its test program carries the studio's own
 # resources; two resource DLLs carry icons of the old bitmap form (monochrome, and colour
 # without alpha) made by make_test_icons.py.
-if(NOT WIN32 OR NOT TARGET default_window_icon_test)
+if(NOT WIN32)
   return()
 endif()
 set(_icon_tests "${CMAKE_CURRENT_LIST_DIR}")
@@ -20,11 +20,11 @@ foreach(_kind mono noalpha)
   set_source_files_properties("${_icon_out}/${_kind}.rc" PROPERTIES OBJECT_DEPENDS "${_icon_out}/${_kind}.ico")
   add_library(test_icon_${_kind} SHARED "${_icon_tests}/icon_dll.c" "${_icon_out}/${_kind}.rc")
   add_dependencies(test_icon_${_kind} vantil_test_icons)
-  add_dependencies(default_window_icon_test test_icon_${_kind})
 endforeach()
 
 vantil_add_resources(default_window_icon_test "${VANTIL_VERSION}")
-target_compile_definitions(default_window_icon_test PRIVATE
-  VANTIL_TEST_ICON_RGBA="${VANTIL_ICON_DIR}/vantil-studio-32.rgba"
-  VANTIL_TEST_ICON_MONO_DLL="$<TARGET_FILE:test_icon_mono>"
-  VANTIL_TEST_ICON_NOALPHA_DLL="$<TARGET_FILE:test_icon_noalpha>")
+vantil_test_program(default_window_icon_test DEPS test_icon_mono test_icon_noalpha
+  DEFINITIONS
+    VANTIL_TEST_ICON_RGBA="${VANTIL_ICON_DIR}/vantil-studio-32.rgba"
+    VANTIL_TEST_ICON_MONO_DLL="$<TARGET_FILE:test_icon_mono>"
+    VANTIL_TEST_ICON_NOALPHA_DLL="$<TARGET_FILE:test_icon_noalpha>")

@@ -117,7 +117,7 @@ inline int run_app(manifest::AppManifest manifest, shell::ShellOptions options,
 }
 
 inline std::string pki(const std::string& name) {
-    return std::string(VANTIL_TEST_SHELL_PKI) + "/" + name;
+    return std::string(VANTIL_TEST_PKI) + "/" + name;
 }
 
 // A free loopback port, for a server that starts later.

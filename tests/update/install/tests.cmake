@@ -7,24 +7,17 @@ endif()
 vantil_module(install_launch_child EXECUTABLE SOURCES "${CMAKE_CURRENT_LIST_DIR}/child/install_launch_child_win32.cpp"
   DEPS vantil::update)
 target_link_options(install_launch_child PRIVATE -municode)
-if(TARGET installer_launch_win32_test)
-  add_dependencies(installer_launch_win32_test install_launch_child)
-  target_compile_definitions(installer_launch_win32_test PRIVATE
-    VANTIL_INSTALL_LAUNCH_CHILD="$<TARGET_FILE:install_launch_child>")
-endif()
+vantil_test_program(installer_launch_win32_test DEPS install_launch_child
+  DEFINITIONS VANTIL_INSTALL_LAUNCH_CHILD="$<TARGET_FILE:install_launch_child>")
 
 # The failed-write case again, in a process that may write only 16 KiB per file.
-if(TARGET package_preparation_win32_test)
-  add_test(NAME PreparePackageWindows.FailedWriteRemovesTheFileAndTheDirectory.file_size_limit
-    COMMAND "${CMAKE_CURRENT_LIST_DIR}/run-with-file-size-limit" 16 "${CMAKE_BINARY_DIR}/wineprefix"
-            "$<TARGET_FILE:package_preparation_win32_test>" "--gtest_filter=PreparePackageWindows.*")
-  set_tests_properties(PreparePackageWindows.FailedWriteRemovesTheFileAndTheDirectory.file_size_limit PROPERTIES
-    FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|\\[  FAILED  \\]" TIMEOUT 120)
-endif()
+add_test(NAME PreparePackageWindows.FailedWriteRemovesTheFileAndTheDirectory.file_size_limit
+  COMMAND "${CMAKE_CURRENT_LIST_DIR}/run-with-file-size-limit" 16 "${CMAKE_BINARY_DIR}/wineprefix"
+          "$<TARGET_FILE:package_preparation_win32_test>" "--gtest_filter=PreparePackageWindows.*")
+set_tests_properties(PreparePackageWindows.FailedWriteRemovesTheFileAndTheDirectory.file_size_limit PROPERTIES
+  FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|\\[  FAILED  \\]" TIMEOUT 120)
 
 # A program that runs from a leftover update folder, as an installer still does.
 vantil_module(leftover_sleeper EXECUTABLE SOURCES "${CMAKE_CURRENT_LIST_DIR}/child/leftover_sleeper_win32.cpp")
-if(TARGET leftover_cleanup_win32_test)
-  add_dependencies(leftover_cleanup_win32_test leftover_sleeper)
-  target_compile_definitions(leftover_cleanup_win32_test PRIVATE VANTIL_LEFTOVER_SLEEPER="$<TARGET_FILE:leftover_sleeper>")
-endif()
+vantil_test_program(leftover_cleanup_win32_test DEPS leftover_sleeper
+  DEFINITIONS VANTIL_LEFTOVER_SLEEPER="$<TARGET_FILE:leftover_sleeper>")
