@@ -159,7 +159,7 @@ class StudioWindowWin32 : public ::testing::TestWithParam<DpiCase> {};
 TEST_P(StudioWindowWin32, OpensScaledHoldsItsMinimumAndSaysTheRuntimeIsMissing) {
     const auto& c = GetParam();
     SystemDpi dpi(c.dpi);
-    Studio studio(VANTIL_TEST_STUDIO_WIN_PROBE);
+    Studio studio(VANTIL_TEST_STUDIO_PROBE);
     ASSERT_TRUE(studio.started());
     HWND hwnd = studio.window();
     ASSERT_TRUE(hwnd) << "no window; exit code " << studio.exit_code(0ms).value_or(0);
@@ -221,7 +221,7 @@ TEST(StudioWindowClampWin32, AScaledWindowLargerThanTheWorkAreaIsClampedToIt) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     if (work.right - work.left >= 1940 || work.bottom - work.top >= 1400) GTEST_SKIP() << "the work area is large";
     SystemDpi dpi(144);
-    Studio studio(VANTIL_TEST_STUDIO_WIN_PROBE);
+    Studio studio(VANTIL_TEST_STUDIO_PROBE);
     HWND hwnd = studio.window();
     ASSERT_TRUE(hwnd);
     RECT frame{};
@@ -243,11 +243,10 @@ TEST(StudioStartupWin32, FailuresBeforeTheLoopExitWith101AndOneLine) {
         std::string message;
     };
     const Case cases[] = {
-        {VANTIL_TEST_STUDIO_WIN_BAD_VERSION,
+        {VANTIL_TEST_STUDIO_BAD_VERSION,
          "the generated application context failed during creation: the version \"2.6\""},
-        {VANTIL_TEST_STUDIO_WIN_BAD_ORIGIN,
-         "the generated application context failed during creation: the hosted origin"},
-        {VANTIL_TEST_STUDIO_WIN_INSECURE, "error running Vantil Studio: failed to initialise plugins.updater: "},
+        {VANTIL_TEST_STUDIO_BAD_ORIGIN, "the generated application context failed during creation: the hosted origin"},
+        {VANTIL_TEST_STUDIO_INSECURE, "error running Vantil Studio: failed to initialise plugins.updater: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.executable);
@@ -264,7 +263,7 @@ TEST(StudioRestartWin32, RestartFromAWorkerThreadStartsTheSameCommandLineAgain) 
     std::filesystem::create_directories(dir);
     SetEnvironmentVariableW(L"VANTIL_TEST_RESTART_DIR", dir.c_str());
     // Arguments a console in another code page would garble, with quotes, spaces and an empty one.
-    Studio first(VANTIL_TEST_STUDIO_WIN_RESTART,
+    Studio first(VANTIL_TEST_STUDIO_RESTART,
                  {L"--flag", L"two words", L"\u00fcn\u00efc\u00f6d\u00e9 \u4e2d", L"say \"hi\"\\", L"", L"C:\\dir\\"});
     SetEnvironmentVariableW(L"VANTIL_TEST_RESTART_DIR", nullptr);
     ASSERT_TRUE(first.started());

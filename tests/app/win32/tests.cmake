@@ -1,5 +1,4 @@
-# The Windows studio under Wine: test builds of the program (a loopback origin where nothing
-# listens, and builds that must fail before the loop), driven by a test program that needs a
+# The Windows studio under Wine: the studio test builds driven by a test program that needs a
 # display, so it runs on a private X server in a prefix of its own (tests/support/wine-gui-run).
 if(NOT WIN32)
   return()
@@ -8,22 +7,11 @@ set(_win_app_tests "${CMAKE_CURRENT_LIST_DIR}")
 set(VANTIL_GUI_PREFIX "${CMAKE_BINARY_DIR}/wineprefix-gui")
 set(VANTIL_WINE_GUI_RUN "${PROJECT_SOURCE_DIR}/tests/support/wine-gui-run")
 
-vantil_add_studio(studio_win_probe ORIGIN "https://127.0.0.1:1/" MAIN "${_win_app_tests}/window_probe_main.cpp")
-vantil_add_studio(studio_win_restart ORIGIN "https://127.0.0.1:1/" MAIN "${_win_app_tests}/restart_probe_main.cpp")
-vantil_add_studio(studio_win_bad_version ORIGIN "https://127.0.0.1:1/" VERSION "2.6")
-vantil_add_studio(studio_win_bad_origin ORIGIN "https://studio vantil.dev/")
-vantil_add_studio(studio_win_insecure ORIGIN "https://127.0.0.1:1/"
-  MAIN "${PROJECT_SOURCE_DIR}/tests/app/insecure_settings_main.cpp")
-
+# The studio test builds are declared in tests/app/tests.cmake.
 vantil_module(studio_window_guitest EXECUTABLE SOURCES "${_win_app_tests}/studio_window_guitest.cpp"
   DEPS ${VANTIL_TEST_LIBS})
-target_compile_definitions(studio_window_guitest PRIVATE
-  VANTIL_TEST_STUDIO_WIN_PROBE="$<TARGET_FILE:studio_win_probe>"
-  VANTIL_TEST_STUDIO_WIN_BAD_VERSION="$<TARGET_FILE:studio_win_bad_version>"
-  VANTIL_TEST_STUDIO_WIN_BAD_ORIGIN="$<TARGET_FILE:studio_win_bad_origin>"
-  VANTIL_TEST_STUDIO_WIN_INSECURE="$<TARGET_FILE:studio_win_insecure>"
-  VANTIL_TEST_STUDIO_WIN_RESTART="$<TARGET_FILE:studio_win_restart>")
-add_dependencies(studio_window_guitest studio_win_restart studio_win_probe studio_win_bad_version studio_win_bad_origin studio_win_insecure)
+target_compile_definitions(studio_window_guitest PRIVATE ${VANTIL_STUDIO_TEST_DEFINITIONS})
+add_dependencies(studio_window_guitest ${VANTIL_STUDIO_TEST_BUILDS})
 add_test(NAME studio.win32.window COMMAND "${VANTIL_WINE_GUI_RUN}" "${VANTIL_GUI_PREFIX}"
   "$<TARGET_FILE:studio_window_guitest>")
 set_tests_properties(studio.win32.window PROPERTIES RESOURCE_LOCK vantil_wine_gui TIMEOUT 600)
