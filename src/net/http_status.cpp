@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "os/excerpt.hpp"
+
 namespace vantil::net {
 
 bool is_success(long status) {
@@ -105,6 +107,14 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
         total = total * 10 + digit;
     }
     return total;
+}
+
+std::optional<std::string> unasked_content_encoding(const HeaderList& headers) {
+    for (const auto& h : headers) {
+        if (header_name_equals(h.name, "Content-Encoding") && !header_name_equals(h.value, "identity"))
+            return os::excerpt(h.value, 64);
+    }
+    return std::nullopt;
 }
 
 }  // namespace vantil::net

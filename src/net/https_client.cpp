@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "net/http_status.hpp"
+#include "net/no_proxy.hpp"
 #include "net/system_proxy.hpp"
 #include "net/url.hpp"
 #include "os/excerpt.hpp"
@@ -42,6 +43,26 @@ std::string without_credentials(std::string text, std::initializer_list<std::str
     return text;
 }
 
+bool is_credential_header(std::string_view name) {
+    return header_name_equals(name, "Authorization") || header_name_equals(name, "Cookie") ||
+           header_name_equals(name, "Proxy-Authorization");
+}
+
+bool is_tls_failure(CURLcode code) {
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR ||
+           code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CIPHER || code == CURLE_SSL_CACERT_BADFILE ||
+           code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+}
+
+// The scheme of a proxy URL as libcurl reads it: http when it names none.
+std::string proxy_scheme(std::string_view url) {
+    const auto end = url.find("://");
+    if (end == std::string_view::npos) return "http";
+    std::string scheme(url.substr(0, end));
+    for (auto& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return scheme;
+}
+
 bool proxy_scheme_supported(std::string_view scheme) {
     if (scheme == "http" || scheme == "socks4" || scheme == "socks4a" || scheme == "socks5" || scheme == "socks5h")
         return true;
@@ -59,6 +80,15 @@ std::optional<std::string> environment_proxy(std::string_view scheme) {
     const std::span<const char* const> names =
         scheme == "https" ? std::span<const char* const>(kHttps) : std::span<const char* const>(kHttp);
     for (const char* name : names) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return std::string(value);
+    }
+    return std::nullopt;
+}
+
+// The exemption list libcurl reads, first one set wins.
+std::optional<std::string> environment_no_proxy() {
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
         const char* value = std::getenv(name);
         if (value != nullptr && value[0] != '\0') return std::string(value);
     }
@@ -197,6 +227,8 @@ std::string describe(const ProxyUse& proxy) {
             return "no proxy";
         case ProxyUse::Source::Disabled:
             return "no proxy (switched off)";
+        case ProxyUse::Source::Exempted:
+            return "no proxy (exempted by NO_PROXY)";
         case ProxyUse::Source::Explicit:
             return "proxy " + proxy.url + " (given)";
         case ProxyUse::Source::Environment:
@@ -264,9 +296,13 @@ ProxyChoice choose_proxy(const ClientOptions& options, const ParsedUrl& target) 
     if (options.no_proxy) return {{ProxyUse::Source::Disabled, {}}, std::nullopt, true};
     // A given proxy carries every request: the environment's NO_PROXY list does not apply.
     if (options.proxy) return {{ProxyUse::Source::Explicit, os::excerpt(redact_url(*options.proxy))}, *options.proxy};
-    // libcurl reads the environment itself, NO_PROXY included, for each request.
-    if (const auto from_environment = environment_proxy(target.scheme))
+    // libcurl reads the environment itself, NO_PROXY included, for each request. A host the list
+    // exempts goes without a proxy, and is reported so.
+    if (const auto from_environment = environment_proxy(target.scheme)) {
+        if (const auto list = environment_no_proxy(); list && no_proxy_exempts(*list, target.host).value_or(false))
+            return {{ProxyUse::Source::Exempted, {}}, std::nullopt, true};
         return {{ProxyUse::Source::Environment, os::excerpt(redact_url(*from_environment))}, std::nullopt};
+    }
     if (const auto system = read_system_proxy_settings()) {
         auto automatic = auto_proxy_for(*system, target.text);
         std::optional<std::string> picked;
@@ -281,24 +317,6 @@ ProxyChoice choose_proxy(const ClientOptions& options, const ParsedUrl& target) 
         }
     }
     return {{ProxyUse::Source::None, {}}, std::nullopt};
-}
-
-// Scheme, host and port, as libcurl compares them before it sends credentials on.
-std::string origin_of(const std::string& url) {
-    CURLU* u = curl_url();
-    if (u == nullptr) return {};
-    std::string origin;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-        for (const auto what : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-            char* part = nullptr;
-            if (curl_url_get(u, what, &part, CURLU_DEFAULT_PORT) != CURLUE_OK) break;
-            origin += part;
-            origin += '\n';
-            curl_free(part);
-        }
-    }
-    curl_url_cleanup(u);
-    return origin;
 }
 
 // A Location value read against the URL that sent it, as libcurl resolves it when it follows;
@@ -326,9 +344,7 @@ std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOpti
     std::array<char, CURL_ERROR_SIZE> error{};
     CurlSlist header_lines;
     for (const auto& header : headers) {
-        if (!same_origin &&
-            (header_name_equals(header.name, "Authorization") || header_name_equals(header.name, "Cookie")))
-            continue;
+        if (!same_origin && is_credential_header(header.name)) continue;
         // "Name;" is libcurl's way of sending a header with an empty value.
         const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
         if (!header_lines.append(line.c_str())) return std::unexpected(std::string("out of memory"));
@@ -380,7 +396,11 @@ std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOpti
     }
     if (options_.accept_invalid_certs) set(CURLOPT_SSL_VERIFYPEER, 0L);
     if (options_.accept_invalid_hostnames) set(CURLOPT_SSL_VERIFYHOST, 0L);
-    if (!options_.trust_anchor.empty()) set(CURLOPT_CAINFO, options_.trust_anchor.c_str());
+    if (!options_.trust_anchor.empty()) {
+        // The given anchor vouches for an https:// proxy as well as for the server.
+        set(CURLOPT_CAINFO, options_.trust_anchor.c_str());
+        set(CURLOPT_PROXY_CAINFO, options_.trust_anchor.c_str());
+    }
     if (!ok) return std::unexpected(std::string("the HTTPS client refused its settings"));
 
     const CURLcode rc = curl_easy_perform(h);
@@ -397,10 +417,19 @@ std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOpti
             return std::unexpected(std::string("the response head holds a malformed line"));
         std::string text = describe(rc, error.data());
         long connect_code = 0;
-        if (!proxy_used_.url.empty() && curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code) == CURLE_OK &&
-            connect_code >= 300)
+        const bool tunnel_answered = curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code) == CURLE_OK &&
+                                     connect_code != 0;
+        if (!proxy_used_.url.empty() && connect_code >= 300) {
             text = "the proxy " + proxy_used_.url + " refused the tunnel with status " +
                    status_with_reason(connect_code) + " (" + text + ")";
+        } else if (!proxy_used_.url.empty() && !tunnel_answered && is_tls_failure(rc) &&
+                   proxy_scheme(proxy_used_.url) == "https") {
+            // Before the tunnel answered, a TLS failure is the proxy's, not the server's.
+            text = (rc == CURLE_PEER_FAILED_VERIFICATION ? "the certificate of the proxy " + proxy_used_.url +
+                                                               " was refused: "
+                                                         : "TLS with the proxy " + proxy_used_.url + " failed: ") +
+                   text;
+        }
         return std::unexpected(without_credentials(std::move(text), {url, proxy}));
     }
     // libcurl ends a transfer without an error when the connection closes inside a head; what
@@ -426,11 +455,13 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
     // Redirects are followed here, one request per hop, rather than by libcurl: each hop gets the
     // proxy its own URL calls for. The overall time-out spans every hop.
     const auto started = std::chrono::steady_clock::now();
-    const std::string first_origin = origin_of(target->text);
+    // As libcurl does when it follows: credentials and cookies go to one origin only, the first
+    // request's unless the caller names the one they belong to.
+    const std::string credentials_origin =
+        origin_of(options_.credentials_origin.value_or(target->text));
     std::string current = target->text;
     for (long hop = 0;; ++hop) {
-        // As libcurl does when it follows: credentials and cookies go to the first origin only.
-        const bool same_origin = hop == 0 || origin_of(current) == first_origin;
+        const bool same_origin = !credentials_origin.empty() && origin_of(current) == credentials_origin;
         std::optional<std::chrono::milliseconds> timeout;
         if (options_.timeout)
             timeout = *options_.timeout -
@@ -438,7 +469,10 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
         Transfer transfer(&on_head, &on_body, &options_.body_limit);
         auto result =
             perform(share_.get(), options_, proxy_used_, current, *target, headers, same_origin, timeout, transfer);
-        if (!transfer.redirect) return result;
+        if (!transfer.redirect) {
+            if (result) result->url = current;
+            return result;
+        }
         const std::string next_url = resolve(current, transfer.followed_location);
         if (next_url.empty())
             return std::unexpected("could not follow the redirect to " + quoted(transfer.followed_location));

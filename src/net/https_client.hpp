@@ -48,16 +48,22 @@ struct ClientOptions {
     // Demo, tool and test builds only: a PEM file of trusted CAs (CURLOPT_CAINFO). The program
     // passes what its build compiled in, which is empty in the product.
     std::string trust_anchor{};
+    // Credential headers (Authorization, Cookie, Proxy-Authorization) go only to the origin
+    // (scheme, host, port) of this URL; to none when it is empty; when unset, to the first
+    // request's.
+    std::optional<std::string> credentials_origin{};
 };
 
 struct ResponseHead {
     long status = 0;
     HeaderList headers;  // of the final response, in the order received
+    std::string url;     // where the final response came from, after redirects
 };
 
 // Which proxy a request went through, for the maker's diagnostics.
 struct ProxyUse {
-    enum class Source { None, Explicit, Environment, System, Disabled };
+    // Exempted: the environment names a proxy, and its NO_PROXY list exempts the host.
+    enum class Source { None, Explicit, Environment, System, Disabled, Exempted };
     Source source = Source::None;
     std::string url;  // credentials replaced by "***"; empty when no proxy was used
 };

@@ -118,6 +118,22 @@ std::optional<std::string_view> url_credentials(std::string_view text) {
     return text.substr(start, at);
 }
 
+std::string origin_of(std::string_view url) {
+    CurlUrl parsed(curl_url());
+    const std::string input(url);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, input.c_str(), 0) != CURLUE_OK) return {};
+    std::string origin;
+    for (const auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* raw = nullptr;
+        const CURLUcode rc = curl_url_get(parsed.get(), part, &raw, CURLU_DEFAULT_PORT);
+        CurlText owned(raw);
+        if (rc != CURLUE_OK) return {};
+        origin += owned.get();
+        origin += '\n';
+    }
+    return origin;
+}
+
 std::string redact_url(std::string_view text) {
     const auto credentials = url_credentials(text);
     if (!credentials) return std::string(text);

@@ -30,6 +30,10 @@ struct ParsedUrl {
 // text has no "@" before its path; the part may be empty itself ("http://@host").
 [[nodiscard]] std::optional<std::string_view> url_credentials(std::string_view text);
 
+// Scheme, host and port (the scheme's own when none is given), as libcurl compares them before
+// it sends credentials on; the same text for two URLs of one origin, empty for an unreadable URL.
+[[nodiscard]] std::string origin_of(std::string_view url);
+
 // The URL text with its credentials (if any, see above) replaced by "***", for messages.
 [[nodiscard]] std::string redact_url(std::string_view text);
 

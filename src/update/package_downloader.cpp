@@ -27,11 +27,15 @@ Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, cons
         digest.emplace(*buffer);
 
     std::optional<std::uint64_t> total;
+    std::optional<std::string> unasked_encoding;
     std::string append_error;
     const auto head = client->get(
         offer.download_url, headers,
         [&](const net::ResponseHead& h) {
             if (!net::is_success(h.status)) return false;
+            // Not the published bytes: it would only fail as a signature, which points at the key.
+            unasked_encoding = net::unasked_content_encoding(h.headers);
+            if (unasked_encoding) return false;
             if (const auto length = net::find_header(h.headers, "Content-Length"))
                 total = net::parse_content_length(*length);
             if (total) buffer->expect(*total);
@@ -49,6 +53,9 @@ Result<PackageBuffer> PackageDownloader::download(const UpdateOffer& offer, cons
     if (!net::is_success(head->status))
         return fail(ErrorKind::Network,
                     "Download request failed with status: " + net::status_with_reason(head->status));
+    if (unasked_encoding)
+        return fail(ErrorKind::Http,
+                    "the package is in the content encoding `" + *unasked_encoding + "`, which was not asked for");
 
     if (on_finish) on_finish();
     std::optional<Blake2b512Digest> package_digest;

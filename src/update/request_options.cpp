@@ -12,6 +12,7 @@ net::ClientOptions https_client_options(const RequestOptions& request) {
         .accept_invalid_hostnames = request.accept_invalid_hostnames,
         .https_only = !request.insecure_transport,
         .trust_anchor = request.extra_trust_anchor,
+        .credentials_origin = request.credentials_origin,
     };
 }
 

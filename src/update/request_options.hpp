@@ -27,6 +27,10 @@ struct RequestOptions {
     bool insecure_transport = false;
     // Demo and test builds only: one more trusted CA (PEM file); empty in the product.
     std::string extra_trust_anchor{};
+    // Set once the feed was read: the URL it was finally read from when that is on the origin the
+    // credential headers were sent to, else empty. The package download sends them only to that
+    // origin: a host the feed's redirects were refused them by gets them no more for the package.
+    std::optional<std::string> credentials_origin{};
 };
 
 // The options of the HTTPS client built for one such request.

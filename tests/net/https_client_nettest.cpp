@@ -50,7 +50,8 @@ TEST(HttpsClient, SendsUserAgentAndRequestHeaders) {
 }
 
 TEST(HttpsClient, CredentialHeadersStayWithTheFirstOriginAcrossRedirects) {
-    const HeaderList headers = {{"Authorization", "Bearer t"}, {"Cookie", "s=1"}, {"X-Custom", "one value"}};
+    const HeaderList headers = {
+        {"Authorization", "Bearer t"}, {"Cookie", "s=1"}, {"Proxy-Authorization", "Basic x"}, {"X-Custom", "one value"}};
     const auto requires_header = [](const char* name, const char* value) {
         return "/require/" + std::string(name) + "/" + test::b64url(value) + test::json_path("{}");
     };
@@ -71,6 +72,8 @@ TEST(HttpsClient, CredentialHeadersStayWithTheFirstOriginAcrossRedirects) {
          https_url("/goto/" + test::b64url(other_origin + requires_header("Authorization", "Bearer t"))), 400},
         {"other origin drops Cookie",
          https_url("/goto/" + test::b64url(other_origin + requires_header("Cookie", "s=1"))), 400},
+        {"other origin drops Proxy-Authorization",
+         https_url("/goto/" + test::b64url(other_origin + requires_header("Proxy-Authorization", "Basic x"))), 400},
         {"other origin keeps other headers",
          https_url("/goto/" + test::b64url(other_origin + requires_header("X-Custom", "one value"))), 200},
         {"back on the first origin after another, Authorization again",
@@ -84,6 +87,20 @@ TEST(HttpsClient, CredentialHeadersStayWithTheFirstOriginAcrossRedirects) {
         ASSERT_TRUE(got.head) << got.head.error();
         EXPECT_EQ(got.head->status, c.status);
     }
+    // A caller that names the origin the credentials belong to: even a first request elsewhere
+    // goes without them.
+    ClientOptions named = insecure;
+    named.credentials_origin = other_origin + "/latest.json";
+    const auto elsewhere = fetch(https_url(requires_header("Authorization", "Bearer t")), named, headers);
+    ASSERT_TRUE(elsewhere.head) << elsewhere.head.error();
+    EXPECT_EQ(elsewhere.head->status, 400);
+    const auto there = fetch(other_origin + requires_header("Authorization", "Bearer t"), named, headers);
+    ASSERT_TRUE(there.head) << there.head.error();
+    EXPECT_EQ(there.head->status, 200);
+    named.credentials_origin = "";  // none at all
+    const auto nowhere = fetch(other_origin + requires_header("Authorization", "Bearer t"), named, headers);
+    ASSERT_TRUE(nowhere.head) << nowhere.head.error();
+    EXPECT_EQ(nowhere.head->status, 400);
 }
 
 struct TlsCase {
@@ -122,6 +139,7 @@ TEST(HttpsClient, FollowsTenRedirectsButNotEleven) {
     ASSERT_TRUE(ten.head) << ten.head.error();
     EXPECT_EQ(ten.head->status, 200);
     EXPECT_EQ(ten.body, R"({"end":true})");
+    EXPECT_EQ(ten.head->url, https_url(target));  // where the answer came from
 
     const auto eleven = fetch(https_url("/redirect/11" + target));
     ASSERT_FALSE(eleven.head);
@@ -243,6 +261,37 @@ TEST(HttpsClient, ExplicitProxyCarriesTheRequestWhateverNoProxySays) {
     set_env_proxy("");
 }
 
+TEST(HttpsClient, AHostNoProxyExemptsIsReportedWithoutTheProxy) {
+    const struct {
+        const char* no_proxy;
+        bool exempted;  // then the environment's proxy is one nobody answers on
+    } cases[] = {
+        {"no_proxy=localhost", true},
+        {"no_proxy=.localhost", true},
+        {"no_proxy=other.test, localhost", true},
+        {"NO_PROXY=localhost", true},
+        {"no_proxy=other.test", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.no_proxy);
+        set_env_proxy(c.exempted ? "http://127.0.0.1:1" : proxy_url());
+        putenv(const_cast<char*>(c.no_proxy));
+        auto client = HttpsClient::create({.user_agent = "ua", .trust_anchor = test::test_ca()});
+        ASSERT_TRUE(client);
+        const auto head = client->get(c.exempted ? https_url("/status/200") : proxied_url(), {}, {}, {});
+        ASSERT_TRUE(head) << head.error();
+        EXPECT_EQ(head->status, 200);
+        if (c.exempted) {
+            EXPECT_EQ(client->proxy_used().source, ProxyUse::Source::Exempted);
+            EXPECT_EQ(describe(client->proxy_used()), "no proxy (exempted by NO_PROXY)");
+        } else {
+            EXPECT_EQ(client->proxy_used().source, ProxyUse::Source::Environment);
+            EXPECT_EQ(client->proxy_used().url, proxy_url());
+        }
+    }
+    set_env_proxy("");
+}
+
 TEST(HttpsClient, ProxyRefusalNamesTheProxyAndItsStatus) {
     // The test proxy tunnels only to feed.proxy.test and 127.0.0.1.
     ClientOptions options;
@@ -257,6 +306,25 @@ TEST(HttpsClient, ProxyRefusalNamesTheProxyAndItsStatus) {
     EXPECT_NE(head.error().find("403"), std::string::npos) << head.error();
     EXPECT_EQ(client->proxy_used().source, ProxyUse::Source::Explicit);
     EXPECT_EQ(client->proxy_used().url, proxy_url());
+}
+
+TEST(HttpsClient, AnHttpsProxyIsCheckedAgainstTheGivenTrustAnchor) {
+    // The given CA vouches for the proxy as for the server; a proxy certificate it does not
+    // vouch for is refused (also by Schannel under Wine, which checks only against a given
+    // anchor) and named as the proxy's.
+    const std::string trusted = "https://localhost:" + std::to_string(feed_server().tlsproxy);
+    ClientOptions options;
+    options.proxy = trusted;
+    const auto through = fetch(proxied_url(), options);
+    ASSERT_TRUE(through.head) << through.head.error();
+    EXPECT_EQ(through.head->status, 200);
+
+    const std::string untrusted = "https://localhost:" + std::to_string(feed_server().othercaproxy);
+    options.proxy = untrusted;
+    const auto refused = fetch(proxied_url(), options);
+    ASSERT_FALSE(refused.head);
+    EXPECT_TRUE(refused.head.error().starts_with("the certificate of the proxy " + untrusted + " was refused: "))
+        << refused.head.error();
 }
 
 TEST(HttpsClient, CredentialsNeverAppearInMessages) {

@@ -14,6 +14,8 @@ struct FeedServerPorts {
     int plain = 0;      // plain HTTP
     int proxy = 0;      // CONNECT proxy
     int mute = 0;       // accepts connections, never answers
+    int tlsproxy = 0;   // the CONNECT proxy over TLS (an https:// proxy), test CA
+    int othercaproxy = 0;  // the same, certificate by an unrelated CA
 };
 
 // Read once from the fixtures folder; throws when the server is not running.

@@ -23,6 +23,9 @@ Listeners on 127.0.0.1 (ports written to FIXTURES/feed-server.json):
     otherca    TLS, certificate for 127.0.0.1 by an unrelated CA
     plain      plain HTTP
     proxy      an HTTP CONNECT proxy; "feed.proxy.test" is reached only through it
+    tlsproxy   the same proxy spoken to over TLS (an https:// proxy), certificate for
+               127.0.0.1/localhost/feed.proxy.test by the test CA
+    othercaproxy   the same https:// proxy with a certificate by the unrelated CA
     mute       accepts connections and never says a word (no TLS handshake, no reply)
 
 Replies are scripted by the path, so every case of a test names what it wants:
@@ -50,9 +53,10 @@ Replies are scripted by the path, so every case of a test names what it wants:
     /nested/DEPTH/REPEATS   a release document whose key "x" holds objects nested DEPTH deep,
                          each repeating the key "k" REPEATS times
     /encoded             a release document in the gzip content encoding, which nobody asked for
-    /pkg/FILE?status=CODE&cl=VARIANT   a file of FIXTURES/feed; VARIANT: exact (default),
+    /pkg/FILE?status=CODE&cl=VARIANT&enc=NAME   a file of FIXTURES/feed; VARIANT: exact (default),
                          plus, spaced, short, long, negative (framed by the length or the end of
-                         the connection), missing, chunked, overflow (framed by chunks)
+                         the connection), missing, chunked, overflow (framed by chunks); NAME: the
+                         Content-Encoding sent (gzip compresses the file, any other only labels it)
 """
 import argparse
 import base64
@@ -224,7 +228,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, gzip.compress(json.dumps(doc).encode()), "application/json",
                        [("Content-Encoding", "gzip")])
         elif head == "pkg":
-            self.serve_package(rest[0], int(query.get("status", "200")), query.get("cl", "exact"))
+            self.serve_package(rest[0], int(query.get("status", "200")), query.get("cl", "exact"), query.get("enc"))
         else:
             self.reply(404, b"not found", "text/plain")
 
@@ -232,7 +236,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(os.path.join(self.server.fixtures, "feed", os.path.basename(name)), "rb") as f:
             return f.read()
 
-    def serve_package(self, name, status, variant):
+    def serve_package(self, name, status, variant, encoding=None):
         try:
             data = self.read_fixture(name)
         except OSError:
@@ -241,8 +245,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if status == 204:
             self.reply(204)
             return
+        if encoding == "gzip":
+            data = gzip.compress(data)  # a server that keeps a compressed copy and sends it to all
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
+        if encoding is not None:
+            # Any other name only labels the bytes, as an object store's metadata does.
+            self.send_header("Content-Encoding", encoding)
         length = {
             "exact": str(len(data)),
             "plus": "+%d" % len(data),
@@ -323,7 +332,10 @@ class ProxyHandler(socketserver.BaseRequestHandler):
         pair = [sock, upstream]
         try:
             while True:
-                ready, _, _ = select.select(pair, [], [], 60)
+                # A TLS socket may hold decrypted bytes that select() does not see.
+                ready = [s for s in pair if isinstance(s, ssl.SSLSocket) and s.pending()]
+                if not ready:
+                    ready, _, _ = select.select(pair, [], [], 60)
                 if not ready:
                     return
                 for s in ready:
@@ -353,6 +365,21 @@ class ProxyServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
     allow_reuse_address = True
 
 
+class TlsProxyServer(ProxyServer):
+    def __init__(self, context):
+        self.context = context
+        super().__init__(("127.0.0.1", 0), ProxyHandler)
+
+    def finish_request(self, request, client_address):
+        try:
+            request.settimeout(30)
+            request = self.context.wrap_socket(request, server_side=True)
+            request.settimeout(None)
+        except (ssl.SSLError, OSError):
+            return  # a client that refused the certificate
+        self.RequestHandlerClass(request, client_address, self)
+
+
 def tls_context(fixtures, name):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls = os.path.join(fixtures, "tls")
@@ -371,6 +398,8 @@ def serve(fixtures):
         "plain": Server(fixtures, None),
         "proxy": ProxyServer(("127.0.0.1", 0), ProxyHandler),
         "mute": ProxyServer(("127.0.0.1", 0), MuteHandler),
+        "tlsproxy": TlsProxyServer(tls_context(fixtures, "server")),
+        "othercaproxy": TlsProxyServer(tls_context(fixtures, "other")),
     }
     for server in servers.values():
         threading.Thread(target=server.serve_forever, daemon=True).start()

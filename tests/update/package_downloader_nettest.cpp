@@ -6,6 +6,7 @@
 #include "os/excerpt.hpp"
 #include "support/feed_server.hpp"
 #include "support/test_paths.hpp"
+#include "update/feed/update_feed_client.hpp"
 #include "update/package_downloader.hpp"
 
 namespace vantil::update {
@@ -160,6 +161,22 @@ TEST(PackageDownloader, LengthsTheHttpLayerRefusesOrCuts) {
     EXPECT_EQ(shorter.result.error().reason, SignatureReason::InvalidSignature);
 }
 
+TEST(PackageDownloader, AContentEncodingNobodyAskedForIsNamed) {
+    // A server that sends its compressed copy to every client, and an object store whose
+    // metadata labels the plain bytes: either would only fail as a signature.
+    for (const char* encoding : {"gzip", "br"}) {
+        SCOPED_TRACE(encoding);
+        const auto seen = download(offer_for(std::string("/pkg/app.exe?enc=") + encoding));
+        ASSERT_FALSE(seen.result);
+        EXPECT_EQ(seen.result.error().kind, ErrorKind::Http);
+        EXPECT_EQ(seen.result.error().message, "the package is in the content encoding `" + std::string(encoding) +
+                                                   "`, which was not asked for");
+        EXPECT_EQ(seen.finishes, 0);
+    }
+    const auto identity = download(offer_for("/pkg/app.exe?enc=identity"));
+    EXPECT_TRUE(identity.result) << identity.result.error().message;
+}
+
 TEST(PackageDownloader, AcceptHeader) {
     const std::string tail = "/pkg/app.exe";
     const auto defaulted = download(offer_for("/require/Accept/" + b64url("application/octet-stream") + tail));
@@ -173,6 +190,65 @@ TEST(PackageDownloader, AcceptHeader) {
     }
     const auto agent = download(offer_for("/require/User-Agent/" + b64url("vantil-updater/2.6.0") + tail));
     EXPECT_TRUE(agent.result) << agent.result.error().message;
+}
+
+TEST(PackageDownloader, CredentialHeadersGoOnlyToTheOriginTheFeedWasReadFrom) {
+    // Another origin on the same host name (Schannel takes no IP address from the test
+    // certificate): plain HTTP, allowed here by the insecure-transport switch.
+    const std::string other = "http://localhost:" + std::to_string(test::feed_server().plain);
+    const std::string first = https_url("");
+    const auto package_requiring = [](const std::string& origin, const char* name, const char* value) {
+        return origin + "/require/" + name + "/" + b64url(value) + "/pkg/app.exe";
+    };
+    const auto feed_at = [](const std::string& origin, const std::string& package) {
+        return origin + test::json_path(R"({"version": "2.7.0", "url": ")" + package + R"(", "signature": ")" +
+                                        test::feed_fixture_base64("app.exe.minisig") + R"("})");
+    };
+    const auto moved_to_other = [&](const std::string& package) {
+        return https_url("/goto/" + b64url(feed_at(other, package)));
+    };
+    const struct {
+        const char* name;
+        std::string feed;
+        bool delivered;  // the package's server saw the header; else it answered 400
+    } cases[] = {
+        {"package beside the feed", feed_at(first, package_requiring(first, "Authorization", "Bearer t")), true},
+        {"feed moved to another origin, package there",
+         moved_to_other(package_requiring(other, "Authorization", "Bearer t")), false},
+        {"the same for Cookie", moved_to_other(package_requiring(other, "Cookie", "s=1")), false},
+        {"the same for Proxy-Authorization", moved_to_other(package_requiring(other, "Proxy-Authorization", "Basic x")),
+         false},
+        {"the same, another header still goes", moved_to_other(package_requiring(other, "X-Custom", "one")), true},
+        {"feed moved away, package on the first origin",
+         moved_to_other(package_requiring(first, "Authorization", "Bearer t")), false},
+        {"package on another origin than the feed", feed_at(first, package_requiring(other, "Cookie", "s=1")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSettings settings = key_settings();
+        settings.endpoints = {c.feed};
+        settings.dangerous_insecure_transport_protocol = true;
+        auto client = UpdateFeedClient::create({
+            .settings = settings,
+            .current_version = *SemanticVersion::parse("2.6.0"),
+            .registration = {.headers = {{"Authorization", "Bearer t"},
+                                         {"Cookie", "s=1"},
+                                         {"Proxy-Authorization", "Basic x"},
+                                         {"X-Custom", "one"}}},
+            .extra_trust_anchor = test::test_ca(),
+        });
+        ASSERT_TRUE(client) << client.error().message;
+        const auto offer = client->check();
+        ASSERT_TRUE(offer) << offer.error().message;
+        ASSERT_TRUE(*offer);
+        const auto seen = download(**offer, settings);
+        if (c.delivered) {
+            EXPECT_TRUE(seen.result) << seen.result.error().message;
+        } else {
+            ASSERT_FALSE(seen.result);
+            EXPECT_EQ(seen.result.error().message, "Download request failed with status: 400 Bad Request");
+        }
+    }
 }
 
 TEST(PackageDownloader, TransportFailuresGiveHttp) {

@@ -107,6 +107,8 @@ std::string_view proxy_source_name(net::ProxyUse::Source source) {
             return "system";
         case net::ProxyUse::Source::Disabled:
             return "off";
+        case net::ProxyUse::Source::Exempted:
+            return "exempted";
     }
     return "none";
 }

@@ -50,6 +50,7 @@ constexpr const char* kUsage =
 struct Source {
     std::string text;
     bool offers_nothing = false;  // the feed answered 204
+    std::string answer;           // where a feed's answer came from and as what, for a body that is no JSON
 };
 
 // Asked as the program asks an endpoint, through the same request.
@@ -62,7 +63,7 @@ std::expected<Source, std::string> fetch(const std::string& url, const update::R
             return std::unexpected("the feed answered " + net::status_with_reason(*reply.status) +
                                    "; the program would try its next endpoint, or give up");
         case update::FeedReply::Outcome::Body:
-            return Source{std::move(reply.text), false};
+            return Source{std::move(reply.text), false, update::describe_answer(reply, url)};
         case update::FeedReply::Outcome::RequestFailed:
         case update::FeedReply::Outcome::CheckEnded:
             break;
@@ -190,7 +191,7 @@ CommandResult run(const ParsedArgs& args) {
     }
 
     const auto parsed = update::parse_json_noting_repeats(source->text);
-    if (!parsed) return command_error(update::ErrorKind::Http, "not JSON: " + parsed.error());
+    if (!parsed) return command_error(update::ErrorKind::Http, "not JSON: " + parsed.error() + source->answer);
     const auto manifest = update::read_release_document(*parsed);
     if (!manifest) return command_error(manifest.error());
     const std::string version = manifest->version.text();

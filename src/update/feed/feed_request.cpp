@@ -3,6 +3,7 @@
 #include <span>
 
 #include "net/http_status.hpp"
+#include "net/url.hpp"
 #include "os/excerpt.hpp"
 #include "update/transfer_limits.hpp"
 
@@ -35,11 +36,11 @@ FeedReply request_feed(const std::string& url, const RequestOptions& request,
             // Only a release reply needs its body.
             reading_body = net::is_success(h.status) && h.status != 204;
             // No encoding is asked for, so an encoded body would only fail as JSON at byte 1.
-            if (const auto encoding = net::find_header(h.headers, "Content-Encoding");
-                reading_body && encoding && !net::header_name_equals(*encoding, "identity")) {
-                unasked_encoding = os::excerpt(*encoding, 64);
+            if (const auto encoding = net::unasked_content_encoding(h.headers); reading_body && encoding) {
+                unasked_encoding = *encoding;
                 return false;
             }
+            if (const auto type = net::find_header(h.headers, "Content-Type")) reply.content_type = os::excerpt(*type, 128);
             return reading_body;
         },
         [&](std::span<const unsigned char> chunk) {
@@ -62,7 +63,15 @@ FeedReply request_feed(const std::string& url, const RequestOptions& request,
         return ended(FeedReply::Outcome::NoUpdate, {});
     }
     if (!net::is_success(head->status)) return ended(FeedReply::Outcome::Status, {});
+    reply.url = head->url;
     return ended(FeedReply::Outcome::Body, std::move(body));
+}
+
+std::string describe_answer(const FeedReply& reply, const std::string& asked_url) {
+    std::string text = " (the answer came from `" + os::excerpt(net::redact_url(reply.url)) + "`";
+    if (reply.url != asked_url) text += " after redirects";
+    text += reply.content_type ? ", as `" + *reply.content_type + "`" : ", with no Content-Type";
+    return text + ")";
 }
 
 }  // namespace vantil::update

@@ -25,7 +25,14 @@ struct FeedReply {
     std::optional<long> status;  // the final status, when a response head came
     net::ProxyUse proxy;         // the proxy the request went through, if any
     std::string text;            // Body: the body; RequestFailed and CheckEnded: the error's text
+    std::string url;             // Body: where the final answer came from, after redirects
+    std::optional<std::string> content_type;  // Body: the answer's Content-Type, cut for messages
 };
+
+// For a body that is no JSON: where the answer came from and as what, after the parser's
+// message, e.g. " (the answer came from `URL` after redirects, as `text/html`)". A sign-in page
+// that a redirect led to reads "parse error at line 1" otherwise.
+[[nodiscard]] std::string describe_answer(const FeedReply& reply, const std::string& asked_url);
 
 // `tell` (may be empty) hears the steps: the connection, the status, a failed request, a 204.
 [[nodiscard]] FeedReply request_feed(const std::string& url, const RequestOptions& request,

@@ -137,6 +137,7 @@ Result<std::optional<UpdateOffer>> UpdateFeedClient::check() const {
     tell("offering " + (*offer)->version + " from platform key " + (*offer)->platform_key);
     (*offer)->release_document = std::move((*fetched)->document.value);
     (*offer)->request = request_;
+    (*offer)->request.credentials_origin = std::move((*fetched)->credentials_origin);
     return offer;
 }
 
@@ -189,7 +190,8 @@ Result<std::optional<UpdateFeedClient::FetchedRelease>> UpdateFeedClient::fetch_
 
         auto document = parse_json_noting_repeats(reply.text);
         if (!document) {
-            const std::string message = "error decoding response body: " + document.error();
+            const std::string message =
+                "error decoding response body: " + document.error() + describe_answer(reply, parsed_url->text);
             told(EndpointReport::Outcome::CheckEnded, message);
             return fail(ErrorKind::Http, message);
         }
@@ -201,7 +203,11 @@ Result<std::optional<UpdateFeedClient::FetchedRelease>> UpdateFeedClient::fetch_
             continue;
         }
         told(EndpointReport::Outcome::Release, manifest->version.text());
-        return FetchedRelease{std::move(*manifest), std::move(*document)};
+        // The package gets the credential headers only where the feed got them: on the feed's
+        // final origin, when its redirects stayed on the origin they were sent to.
+        std::string credentials_origin;
+        if (net::origin_of(reply.url) == net::origin_of(parsed_url->text)) credentials_origin = reply.url;
+        return FetchedRelease{std::move(*manifest), std::move(*document), std::move(credentials_origin)};
     }
 
     if (last_error) return std::unexpected(*last_error);

@@ -83,6 +83,7 @@ class UpdateFeedClient {
     struct FetchedRelease {
         UpdateManifest manifest;
         JsonWithRepeats document;
+        std::string credentials_origin;  // as the offer's request carries it
     };
 
     UpdateFeedClient() = default;
