@@ -175,6 +175,15 @@ TEST(LintCommand, FeedAnswersAndUsage) {
             EXPECT_EQ(out["message"], e.message);
         }
     }
+    // A feed that sends to a sign-in page says where the page came from and as what.
+    const std::string page = "/body/" + vantil::test::b64url("<html>Sign in</html>") + "?type=text/html";
+    const auto sign_in = lint(https_url("/redirect/1" + page), {"--json"});
+    EXPECT_EQ(sign_in.exit_code, 1) << sign_in.out << sign_in.err;
+    const std::string message = json_of(sign_in)["message"];
+    EXPECT_TRUE(message.starts_with("not JSON: ")) << message;
+    EXPECT_TRUE(message.ends_with(" (the answer came from `" + https_url(page) + "` after redirects, as `text/html`)"))
+        << message;
+
     const std::vector<std::vector<std::string>> usage = {
         {"lint", "x.json"},
         {"lint", "--pubkey", "abc"},

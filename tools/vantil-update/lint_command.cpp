@@ -58,7 +58,7 @@ std::expected<Source, std::string> fetch(const std::string& url, const update::R
     update::FeedReply reply = update::request_feed(url, request);
     switch (reply.outcome) {
         case update::FeedReply::Outcome::NoUpdate:
-            return Source{{}, true};
+            return Source{{}, true, {}};
         case update::FeedReply::Outcome::Status:
             return std::unexpected("the feed answered " + net::status_with_reason(*reply.status) +
                                    "; the program would try its next endpoint, or give up");
@@ -176,7 +176,7 @@ CommandResult run(const ParsedArgs& args) {
     } else {
         const auto bytes = read_whole_file(where);
         if (bytes) {
-            source = Source{std::string(bytes->begin(), bytes->end()), false};
+            source = Source{std::string(bytes->begin(), bytes->end()), false, {}};
         } else {
             source = std::unexpected(bytes.error());
         }

@@ -224,6 +224,29 @@ TEST(UpdateFeedClient, HostileFeeds) {
     for (const auto& c : cases) expect(c);
 }
 
+TEST(UpdateFeedClient, AnAnswerThatIsNoJsonSaysWhereItCameFromAndAsWhat) {
+    // A feed endpoint that sends to a sign-in page: 302, then an HTML page answered 200.
+    const std::string page = "/body/" + b64url("<html><body>Sign in</body></html>") + "?type=text/html";
+    const struct {
+        const char* name;
+        std::string endpoint;
+        std::string ending;
+    } cases[] = {
+        {"after redirects", https_url("/redirect/2" + page),
+         " (the answer came from `" + https_url(page) + "` after redirects, as `text/html`)"},
+        {"asked directly", https_url(page), " (the answer came from `" + https_url(page) + "`, as `text/html`)"},
+    };
+    for (const auto& c : cases) {
+        FeedCase feed{c.name, {endpoint(c.endpoint)}, Outcome::Error, "", "", ErrorKind::Http};
+        expect(feed);
+        const auto result = run(feed);
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(result.error().message.starts_with("error decoding response body: "))
+            << result.error().message;
+        EXPECT_TRUE(result.error().message.ends_with(c.ending)) << result.error().message;
+    }
+}
+
 TEST(UpdateFeedClient, VersionRules) {
     const FeedCase cases[] = {
         {"v prefix", {doc_url(release("v2.7.0"))}, Outcome::Offer, "2.7.0", "windows-x86_64-nsis"},
