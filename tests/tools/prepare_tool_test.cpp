@@ -74,7 +74,8 @@ TEST(PrepareTool, MsiAndErrorsAndUsage) {
     const auto error = nlohmann::json::parse(bad.out);
     EXPECT_EQ(error["ok"], false);
     EXPECT_EQ(error["kind"], "Archive");
-    EXPECT_EQ(error["message"], "invalid Zip archive: Invalid file path");
+    EXPECT_EQ(error["message"],
+              "invalid Zip archive: Invalid file path: entry `../escape.txt`: `..` leads out of the destination");
 
     const std::string msi_file = fixture("installers/marker.msi");
     for (const auto& args :

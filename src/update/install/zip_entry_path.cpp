@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "os/excerpt.hpp"
 #include "os/native_text.hpp"
 
 namespace vantil::update {
@@ -77,13 +78,21 @@ std::size_t prefix_length(std::string_view name) {
 }  // namespace
 
 bool is_valid_windows_name(std::string_view component) {
-    if (component.empty()) return false;
+    return !windows_name_fault(component).has_value();
+}
+
+std::optional<std::string> windows_name_fault(std::string_view component) {
+    if (component.empty()) return "is empty";
     // Windows drops a trailing dot or space silently, so such a name would land on another.
-    if (component.back() == '.' || component.back() == ' ') return false;
-    if (os::utf8_to_utf16(component).size() >= 256) return false;
+    if (component.back() == '.') return "ends with a dot, which Windows strips";
+    if (component.back() == ' ') return "ends with a space, which Windows strips";
+    if (os::utf8_to_utf16(component).size() >= 256) return "is longer than the 255 characters Windows allows";
+    static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char ch : component) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 32 || c == 127) return false;
+        if (c < 32 || c == 127)
+            return std::string("holds the control character 0x") + kHex[c >> 4] + kHex[c & 0x0F] +
+                   ", which Windows names cannot hold";
         switch (c) {
             case '"':
             case '<':
@@ -94,12 +103,13 @@ bool is_valid_windows_name(std::string_view component) {
             case '|':
             case '?':
             case '*':
-                return false;
+                return std::string("holds `") + ch + "`, which Windows names cannot hold";
             default:
                 break;
         }
     }
-    return !is_reserved_device_name(component);
+    if (is_reserved_device_name(component)) return std::string("is a Windows device name");
+    return std::nullopt;
 }
 
 std::vector<std::string_view> split_components(std::string_view path) {
@@ -133,6 +143,30 @@ std::optional<PathComponents> entry_components(std::string_view name) {
         out.emplace_back(part);
     }
     return out;
+}
+
+std::optional<std::string> entry_path_fault(std::string_view name) {
+    std::string shown(name);
+    for (auto& c : shown) {
+        if (c == '\0') c = '?';
+    }
+    const std::string entry = "entry `" + os::excerpt(shown) + "`";
+    if (name.find('\0') != std::string_view::npos) return entry + " holds a NUL byte";
+    const std::string_view whole = name;
+    name.remove_prefix(prefix_length(name));
+    std::size_t depth = 0;
+    for (const auto part : split_components(name)) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (depth == 0) return entry + ": `..` leads out of the destination";
+            --depth;
+            continue;
+        }
+        if (auto fault = windows_name_fault(part))
+            return (part == whole ? entry : entry + ": `" + os::excerpt(part, 300) + "`") + " " + *fault;
+        ++depth;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vantil::update

@@ -17,6 +17,10 @@ using PathComponents = std::vector<std::string>;
 // "con .txt", ...).
 [[nodiscard]] bool is_valid_windows_name(std::string_view component);
 
+// Why Windows cannot hold this component, e.g. "ends with a dot, which Windows strips"; none
+// when it can.
+[[nodiscard]] std::optional<std::string> windows_name_fault(std::string_view component);
+
 // Splits at "/" and "\" without interpreting anything.
 [[nodiscard]] std::vector<std::string_view> split_components(std::string_view path);
 
@@ -27,5 +31,10 @@ using PathComponents = std::vector<std::string>;
 // An entry name (UTF-8) as a relative path: drive, share and leading separators dropped,
 // "." dropped, ".." pops. nullopt: NUL in the name, ".." above the top, or an invalid component.
 [[nodiscard]] std::optional<PathComponents> entry_components(std::string_view name);
+
+// Why entry_components refuses this name, naming the entry, the component and the rule, e.g.
+// "entry `a/setup.exe.`: `setup.exe.` ends with a dot, which Windows strips"; none when it
+// takes the name.
+[[nodiscard]] std::optional<std::string> entry_path_fault(std::string_view name);
 
 }  // namespace vantil::update

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "os/excerpt.hpp"
 #include "os/native_text.hpp"
 #include "update/install/destination_walk.hpp"
 #include "update/install/install_fs.hpp"
@@ -142,7 +143,12 @@ class Extraction {
         const std::string decoded = decode_entry_name(stored.raw_name);
         const std::string_view name = decoded;
         const auto components = entry_components(name);
-        if (holds_nul || !components) return invalid("Invalid file path");
+        if (holds_nul || !components) {
+            // Which entry, and which rule it breaks.
+            const std::string fault = entry_path_fault(decoded).value_or(
+                "entry `" + os::excerpt(decoded) + (holds_nul ? "` holds a NUL byte" : "` cannot be written"));
+            return invalid("Invalid file path: " + fault);
+        }
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
             return unsupported("Password required to decrypt file");
         }

@@ -106,4 +106,18 @@ TEST(ZipEntryPath, WindowsNameRules) {
     for (const auto& c : cases) EXPECT_EQ(is_valid_windows_name(c.name), c.valid) << c.name;
 }
 
+TEST(ZipEntryPath, ARefusedNameSaysWhichPartBreaksWhichRule) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"setup.exe", std::nullopt},
+        {"a/../b/setup.exe", std::nullopt},
+        {"setup.exe.", "entry `setup.exe.` ends with a dot, which Windows strips"},
+        {"app/setup.exe.", "entry `app/setup.exe.`: `setup.exe.` ends with a dot, which Windows strips"},
+        {"tab\there", "entry `tab\there` holds the control character 0x09, which Windows names cannot hold"},
+        {std::string(256, 'a'), "entry `" + std::string(256, 'a') + "` is longer than the 255 characters Windows allows"},
+        {"a/../../b", "entry `a/../../b`: `..` leads out of the destination"},
+        {std::string("a\0b", 3), "entry `a?b` holds a NUL byte"},
+    };
+    for (const auto& [name, fault] : cases) EXPECT_EQ(vantil::update::entry_path_fault(name), fault) << name;
+}
+
 }  // namespace

@@ -18,6 +18,10 @@ using namespace vantil::update;
 namespace fs = std::filesystem;
 
 constexpr const char* kInvalidPath = "invalid Zip archive: Invalid file path";
+// The entry and the rule it breaks follow.
+std::string invalid_path(const char* why) {
+    return kInvalidPath + std::string(": ") + why;
+}
 constexpr const char* kDisagree = "invalid Zip archive: Two readings of the central directory disagree";
 constexpr const char* kFolds =
     "invalid Zip archive: Entry would overwrite an earlier entry that Windows takes as the same name: ";
@@ -62,19 +66,19 @@ TEST(ZipExtraction, HostileArchivesAreRefusedWithoutWritingOutside) {
         std::string message;
         bool creates_link_first = false;  // refused later on a system that can create links
     } cases[] = {
-        {"dotdot-slash.zip", kInvalidPath},
-        {"dotdot-backslash.zip", kInvalidPath},
-        {"dotdot-chain.zip", kInvalidPath},
-        {"dotdot-chain-backslash.zip", kInvalidPath},
-        {"drive-dotdot.zip", kInvalidPath},
-        {"unc-dotdot.zip", kInvalidPath},
-        {"reserved-aux.zip", kInvalidPath},
-        {"reserved-con-space.zip", kInvalidPath},
-        {"reserved-com-superscript.zip", kInvalidPath},
-        {"reserved-in-dir.zip", kInvalidPath},
-        {"colon-name.zip", kInvalidPath},
-        {"question-name.zip", kInvalidPath},
-        {"nul-name.zip", kInvalidPath},
+        {"dotdot-slash.zip", invalid_path("entry `../escape.txt`: `..` leads out of the destination")},
+        {"dotdot-backslash.zip", invalid_path("entry `..\\escape.txt`: `..` leads out of the destination")},
+        {"dotdot-chain.zip", invalid_path("entry `a/b/../../../escape.txt`: `..` leads out of the destination")},
+        {"dotdot-chain-backslash.zip", invalid_path("entry `a\\..\\..\\..\\escape.txt`: `..` leads out of the destination")},
+        {"drive-dotdot.zip", invalid_path("entry `C:/x/../../escape.txt`: `..` leads out of the destination")},
+        {"unc-dotdot.zip", invalid_path("entry `//server/share/../escape.txt`: `..` leads out of the destination")},
+        {"reserved-aux.zip", invalid_path("entry `aux.txt` is a Windows device name")},
+        {"reserved-con-space.zip", invalid_path("entry `con .txt` is a Windows device name")},
+        {"reserved-com-superscript.zip", invalid_path("entry `COM\xC2\xB9.txt` is a Windows device name")},
+        {"reserved-in-dir.zip", invalid_path("entry `sub/LPT3/x.txt`: `LPT3` is a Windows device name")},
+        {"colon-name.zip", invalid_path("entry `name:stream.txt` holds `:`, which Windows names cannot hold")},
+        {"question-name.zip", invalid_path("entry `what?.txt` holds `?`, which Windows names cannot hold")},
+        {"nul-name.zip", invalid_path("entry `a?b.exe` holds a NUL byte")},
         {"link-out.zip", kTargetEscapes},
         {"link-absolute.zip", kTargetEscapes},
         {"link-then-file.zip", kTargetEscapes},
@@ -87,8 +91,8 @@ TEST(ZipExtraction, HostileArchivesAreRefusedWithoutWritingOutside) {
         {"size-lie.zip", "i/o error: File is larger than its declared uncompressed size"},
         {"encrypted.zip", "unsupported Zip archive: Password required to decrypt file"},
         // Windows drops a trailing dot or space, so these would land on other names.
-        {"trailing-dot.zip", kInvalidPath},
-        {"trailing-space.zip", kInvalidPath},
+        {"trailing-dot.zip", invalid_path("entry `setup.exe.` ends with a dot, which Windows strips")},
+        {"trailing-space.zip", invalid_path("entry `dir /setup.exe`: `dir ` ends with a space, which Windows strips")},
         // Our reading of the directory must be the archive reader's.
         {"two-directories.zip", kDisagree},
         {"unicode-path-field.zip", kDisagree},
