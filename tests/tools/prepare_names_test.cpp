@@ -53,6 +53,35 @@ TEST(PrepareNames, SeparatorsDrivesStreamsAndDevicesAreRefused) {
     }
 }
 
+TEST(PrepareNames, UsageErrorsCutTheQuotedInput) {
+    // Within the Windows command line's 32767 characters.
+    const std::string huge(30000, 'n');
+    const std::string cut = std::string(1024, 'n') + "... (30000 bytes)";
+    const struct {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"prepare", vantil::test::fixture("installers/zip/setup-exe.zip").string(), "--name", huge + ":", "--version",
+          "1.0.0"},
+         "--name and --version: the name \"" + std::string(1024, 'n') + "... (30001 bytes)\" is not a plain file name"},
+        {{"prepare", "--" + huge}, "unknown option --" + std::string(1022, 'n') + "... (30002 bytes)"},
+        {{"check", "--endpoint", "https://localhost/latest.json", "--current-version", "1.0.0", "--header", huge},
+         "--header must look like \"Name: value\", got \"" + cut + "\""},
+        {{"check", "--endpoint", "https://localhost/latest.json", "--current-version", "1.0.0", huge},
+         "unexpected argument " + cut},
+        {{"lint", "feed.json", "--pubkey", "abc", "--package-kind", huge},
+         "--package-kind: unknown package kind \"" + cut + "\""},
+        {{huge}, "unknown command '" + cut + "'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const auto run = vantil::test::run_tool(c.args);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_NE(run.err.find("vantil-update: " + c.problem), std::string::npos) << run.err.substr(0, 2000);
+        EXPECT_LT(run.err.size(), 8000u);
+    }
+}
+
 TEST(PrepareNames, PlainNamesArePrepared) {
     for (const auto& [name, version] : std::vector<std::pair<std::string, std::string>>{
              {"Vantil Studio", "2.7.0"}, {"Vantil Studio", "2.7.0-rc.1+build.5"}, {std::string(200, 'n'), "1.0.0"}}) {

@@ -1,5 +1,7 @@
 #include "arg_parser.hpp"
 
+#include "os/excerpt.hpp"
+
 namespace vantil::tool {
 
 std::optional<std::string> ParsedArgs::value(const std::string& name) const {
@@ -36,7 +38,7 @@ std::expected<ParsedArgs, std::string> parse_args(const Args& args, const std::v
         for (const auto& s : specs) {
             if (s.name == name) spec = &s;
         }
-        if (spec == nullptr) return std::unexpected("unknown option " + name);
+        if (spec == nullptr) return std::unexpected("unknown option " + os::excerpt(name));
         auto& slot = out.values_[name];
         if (!slot.empty() && !spec->repeatable) return std::unexpected("option " + name + " given twice");
         if (!spec->takes_value) {

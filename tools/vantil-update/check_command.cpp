@@ -11,6 +11,7 @@
 #include "file_io.hpp"
 #include "manifest/product_identity.hpp"
 #include "net/url.hpp"
+#include "os/excerpt.hpp"
 #include "os/terminal.hpp"
 #include "output.hpp"
 #include "update/feed/update_feed_client.hpp"
@@ -126,7 +127,7 @@ nlohmann::json endpoint_json(const update::EndpointReport& report) {
 }
 
 CommandResult run(const ParsedArgs& a) {
-    if (!a.positional().empty()) return usage_problem("unexpected argument " + a.positional().front());
+    if (!a.positional().empty()) return usage_problem("unexpected argument " + os::excerpt(a.positional().front()));
     const bool json = a.flag("--json");
     const auto endpoints = a.values("--endpoint");
     if (endpoints.empty()) return usage_problem("--endpoint is required");
@@ -146,7 +147,7 @@ CommandResult run(const ParsedArgs& a) {
     for (const auto& header : a.values("--header")) {
         const auto colon = header.find(':');
         if (colon == std::string::npos || trim(header.substr(0, colon)).empty())
-            return usage_problem("--header must look like \"Name: value\", got \"" + header + "\"");
+            return usage_problem("--header must look like \"Name: value\", got \"" + os::excerpt(header) + "\"");
         options.registration.headers.push_back({trim(header.substr(0, colon)), trim(header.substr(colon + 1))});
     }
     options.registration.target = a.value("--target");

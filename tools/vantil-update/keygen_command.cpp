@@ -8,6 +8,7 @@
 #include "commands.hpp"
 #include "file_io.hpp"
 #include "minisign_keys.hpp"
+#include "os/excerpt.hpp"
 #include "output.hpp"
 #include "password.hpp"
 #include "secret_file.hpp"
@@ -30,7 +31,7 @@ constexpr const char* kUsage =
 
 CommandResult run(const ParsedArgs& args) {
     using update::ErrorKind;
-    if (!args.positional().empty()) return usage_problem("unexpected argument " + args.positional().front());
+    if (!args.positional().empty()) return usage_problem("unexpected argument " + os::excerpt(args.positional().front()));
     if (args.flag("--unencrypted") && args.flag("--password-file"))
         return usage_problem("--unencrypted and --password-file exclude each other");
     const bool json = args.flag("--json");

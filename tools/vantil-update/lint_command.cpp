@@ -15,6 +15,7 @@
 #include "file_io.hpp"
 #include "net/http_status.hpp"
 #include "net/url.hpp"
+#include "os/excerpt.hpp"
 #include "output.hpp"
 #include "update/feed/feed_request.hpp"
 #include "update/feed/json_duplicates.hpp"
@@ -128,7 +129,7 @@ CommandResult run(const ParsedArgs& args) {
     if (kinds.empty()) kinds = {"nsis", "msi"};
     for (const auto& kind : kinds) {
         if (kind != "unknown" && !update::package_kind_from_name(kind))
-            return usage_problem("--package-kind: unknown package kind \"" + kind + "\"");
+            return usage_problem("--package-kind: unknown package kind \"" + os::excerpt(kind) + "\"");
     }
     std::optional<update::SemanticVersion> current;
     if (const auto text = args.value("--current-version")) {

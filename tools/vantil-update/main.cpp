@@ -6,6 +6,7 @@
 
 #include "arguments.hpp"
 #include "commands.hpp"
+#include "os/excerpt.hpp"
 
 namespace {
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
         std::fputs(usage().c_str(), stdout);
         code = 0;
     } else {
-        std::fprintf(stderr, "vantil-update: unknown command '%s'\n", name.c_str());
+        std::fprintf(stderr, "vantil-update: unknown command '%s'\n", vantil::os::excerpt(name).c_str());
         std::fputs(usage().c_str(), stderr);
     }
     std::fflush(stdout);

@@ -14,6 +14,7 @@
 #include "file_io.hpp"
 #include "file_name.hpp"
 #include "net/url.hpp"
+#include "os/excerpt.hpp"
 #include "output.hpp"
 #include "update/feed/json_duplicates.hpp"
 #include "update/feed/release_document.hpp"
@@ -182,13 +183,13 @@ CommandResult run(const ParsedArgs& args) {
     for (const auto& spec : args.values("--platform")) {
         const auto eq = spec.find('=');
         if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size())
-            return usage_problem("--platform needs KEY=FILE, got \"" + spec + "\"");
+            return usage_problem("--platform needs KEY=FILE, got \"" + os::excerpt(spec) + "\"");
         packages.push_back({spec.substr(0, eq), spec.substr(eq + 1)});
     }
     for (std::size_t i = 0; i < packages.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (packages[i].key == packages[j].key)
-                return usage_problem("the entry \"" + packages[i].key + "\" is given twice");
+                return usage_problem("the entry \"" + os::excerpt(packages[i].key) + "\" is given twice");
         }
     }
     std::optional<unsigned> rollout;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "os/excerpt.hpp"
 #include "os/native_text.hpp"
 #include "os/random_bytes.hpp"
 #include "os/temp_dir.hpp"
@@ -38,7 +39,7 @@ std::optional<std::string> update_directory_name_problem(std::string_view app_na
     for (const auto& part : parts) {
         if (part.value.empty()) return std::string(part.what) + " is empty";
         if (!is_valid_windows_name(part.value) || part.value == "." || part.value == "..") {
-            return std::string(part.what) + " \"" + std::string(part.value) +
+            return std::string(part.what) + " \"" + os::excerpt(part.value) +
                    "\" is not a plain file name (no / or \\, drive, colon, device name, or trailing dot or space)";
         }
     }
