@@ -49,9 +49,9 @@ bool is_credential_header(std::string_view name) {
 }
 
 bool is_tls_failure(CURLcode code) {
-    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR ||
-           code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CIPHER || code == CURLE_SSL_CACERT_BADFILE ||
-           code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR || code == CURLE_SSL_CERTPROBLEM ||
+           code == CURLE_SSL_CIPHER || code == CURLE_SSL_CACERT_BADFILE || code == CURLE_SSL_ISSUER_ERROR ||
+           code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
 }
 
 // The scheme of a proxy URL as libcurl reads it: http when it names none.
@@ -417,17 +417,17 @@ std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOpti
             return std::unexpected(std::string("the response head holds a malformed line"));
         std::string text = describe(rc, error.data());
         long connect_code = 0;
-        const bool tunnel_answered = curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code) == CURLE_OK &&
-                                     connect_code != 0;
+        const bool tunnel_answered =
+            curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code) == CURLE_OK && connect_code != 0;
         if (!proxy_used_.url.empty() && connect_code >= 300) {
             text = "the proxy " + proxy_used_.url + " refused the tunnel with status " +
                    status_with_reason(connect_code) + " (" + text + ")";
         } else if (!proxy_used_.url.empty() && !tunnel_answered && is_tls_failure(rc) &&
                    proxy_scheme(proxy_used_.url) == "https") {
             // Before the tunnel answered, a TLS failure is the proxy's, not the server's.
-            text = (rc == CURLE_PEER_FAILED_VERIFICATION ? "the certificate of the proxy " + proxy_used_.url +
-                                                               " was refused: "
-                                                         : "TLS with the proxy " + proxy_used_.url + " failed: ") +
+            text = (rc == CURLE_PEER_FAILED_VERIFICATION
+                        ? "the certificate of the proxy " + proxy_used_.url + " was refused: "
+                        : "TLS with the proxy " + proxy_used_.url + " failed: ") +
                    text;
         }
         return std::unexpected(without_credentials(std::move(text), {url, proxy}));
@@ -457,8 +457,7 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
     const auto started = std::chrono::steady_clock::now();
     // As libcurl does when it follows: credentials and cookies go to one origin only, the first
     // request's unless the caller names the one they belong to.
-    const std::string credentials_origin =
-        origin_of(options_.credentials_origin.value_or(target->text));
+    const std::string credentials_origin = origin_of(options_.credentials_origin.value_or(target->text));
     std::string current = target->text;
     for (long hop = 0;; ++hop) {
         const bool same_origin = !credentials_origin.empty() && origin_of(current) == credentials_origin;

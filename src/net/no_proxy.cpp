@@ -3,20 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "net/header_list.hpp"
+
 namespace vantil::net {
 namespace {
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // Four decimal parts of at most 255, nothing else.
 std::optional<std::uint32_t> ipv4(std::string_view text) {
@@ -85,15 +75,15 @@ std::optional<bool> no_proxy_exempts(std::string_view list, std::string_view hos
             }
             if (entry.size() >= 2 && entry.front() == '[' && entry.back() == ']')
                 entry = entry.substr(1, entry.size() - 2);
-            if (iequals(entry, host)) return true;
+            if (header_name_equals(entry, host)) return true;
             continue;
         }
         if (entry.front() == '.') entry.remove_prefix(1);
         if (!entry.empty() && entry.back() == '.') entry.remove_suffix(1);
         if (entry.empty()) continue;
-        if (iequals(entry, host)) return true;
+        if (header_name_equals(entry, host)) return true;
         if (entry.size() < host.size() && host[host.size() - entry.size() - 1] == '.' &&
-            iequals(host.substr(host.size() - entry.size()), entry))
+            header_name_equals(host.substr(host.size() - entry.size()), entry))
             return true;
     }
     if (unsure) return std::nullopt;

@@ -50,8 +50,10 @@ TEST(HttpsClient, SendsUserAgentAndRequestHeaders) {
 }
 
 TEST(HttpsClient, CredentialHeadersStayWithTheFirstOriginAcrossRedirects) {
-    const HeaderList headers = {
-        {"Authorization", "Bearer t"}, {"Cookie", "s=1"}, {"Proxy-Authorization", "Basic x"}, {"X-Custom", "one value"}};
+    const HeaderList headers = {{"Authorization", "Bearer t"},
+                                {"Cookie", "s=1"},
+                                {"Proxy-Authorization", "Basic x"},
+                                {"X-Custom", "one value"}};
     const auto requires_header = [](const char* name, const char* value) {
         return "/require/" + std::string(name) + "/" + test::b64url(value) + test::json_path("{}");
     };
@@ -266,11 +268,8 @@ TEST(HttpsClient, AHostNoProxyExemptsIsReportedWithoutTheProxy) {
         const char* no_proxy;
         bool exempted;  // then the environment's proxy is one nobody answers on
     } cases[] = {
-        {"no_proxy=localhost", true},
-        {"no_proxy=.localhost", true},
-        {"no_proxy=other.test, localhost", true},
-        {"NO_PROXY=localhost", true},
-        {"no_proxy=other.test", false},
+        {"no_proxy=localhost", true}, {"no_proxy=.localhost", true},  {"no_proxy=other.test, localhost", true},
+        {"NO_PROXY=localhost", true}, {"no_proxy=other.test", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.no_proxy);

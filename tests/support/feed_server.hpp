@@ -8,13 +8,13 @@
 namespace vantil::test {
 
 struct FeedServerPorts {
-    int main = 0;       // test CA, 127.0.0.1 / localhost / feed.proxy.test
-    int wronghost = 0;  // test CA, wrong.example only
-    int otherca = 0;    // an unrelated CA
-    int plain = 0;      // plain HTTP
-    int proxy = 0;      // CONNECT proxy
-    int mute = 0;       // accepts connections, never answers
-    int tlsproxy = 0;   // the CONNECT proxy over TLS (an https:// proxy), test CA
+    int main = 0;          // test CA, 127.0.0.1 / localhost / feed.proxy.test
+    int wronghost = 0;     // test CA, wrong.example only
+    int otherca = 0;       // an unrelated CA
+    int plain = 0;         // plain HTTP
+    int proxy = 0;         // CONNECT proxy
+    int mute = 0;          // accepts connections, never answers
+    int tlsproxy = 0;      // the CONNECT proxy over TLS (an https:// proxy), test CA
     int othercaproxy = 0;  // the same, certificate by an unrelated CA
 };
 

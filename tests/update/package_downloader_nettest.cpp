@@ -169,8 +169,8 @@ TEST(PackageDownloader, AContentEncodingNobodyAskedForIsNamed) {
         const auto seen = download(offer_for(std::string("/pkg/app.exe?enc=") + encoding));
         ASSERT_FALSE(seen.result);
         EXPECT_EQ(seen.result.error().kind, ErrorKind::Http);
-        EXPECT_EQ(seen.result.error().message, "the package is in the content encoding `" + std::string(encoding) +
-                                                   "`, which was not asked for");
+        EXPECT_EQ(seen.result.error().message,
+                  "the package is in the content encoding `" + std::string(encoding) + "`, which was not asked for");
         EXPECT_EQ(seen.finishes, 0);
     }
     const auto identity = download(offer_for("/pkg/app.exe?enc=identity"));

@@ -31,7 +31,8 @@ constexpr const char* kUsage =
 
 CommandResult run(const ParsedArgs& args) {
     using update::ErrorKind;
-    if (!args.positional().empty()) return usage_problem("unexpected argument " + os::excerpt(args.positional().front()));
+    if (!args.positional().empty())
+        return usage_problem("unexpected argument " + os::excerpt(args.positional().front()));
     if (args.flag("--unencrypted") && args.flag("--password-file"))
         return usage_problem("--unencrypted and --password-file exclude each other");
     const bool json = args.flag("--json");

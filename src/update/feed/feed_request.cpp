@@ -40,7 +40,8 @@ FeedReply request_feed(const std::string& url, const RequestOptions& request,
                 unasked_encoding = *encoding;
                 return false;
             }
-            if (const auto type = net::find_header(h.headers, "Content-Type")) reply.content_type = os::excerpt(*type, 128);
+            if (const auto type = net::find_header(h.headers, "Content-Type"))
+                reply.content_type = os::excerpt(*type, 128);
             return reading_body;
         },
         [&](std::span<const unsigned char> chunk) {

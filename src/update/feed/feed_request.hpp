@@ -22,10 +22,10 @@ struct FeedReply {
         Body,           // a success reply with its body
     };
     Outcome outcome = Outcome::RequestFailed;
-    std::optional<long> status;  // the final status, when a response head came
-    net::ProxyUse proxy;         // the proxy the request went through, if any
-    std::string text;            // Body: the body; RequestFailed and CheckEnded: the error's text
-    std::string url;             // Body: where the final answer came from, after redirects
+    std::optional<long> status;               // the final status, when a response head came
+    net::ProxyUse proxy;                      // the proxy the request went through, if any
+    std::string text;                         // Body: the body; RequestFailed and CheckEnded: the error's text
+    std::string url;                          // Body: where the final answer came from, after redirects
     std::optional<std::string> content_type;  // Body: the answer's Content-Type, cut for messages
 };
 

@@ -241,8 +241,7 @@ TEST(UpdateFeedClient, AnAnswerThatIsNoJsonSaysWhereItCameFromAndAsWhat) {
         expect(feed);
         const auto result = run(feed);
         ASSERT_FALSE(result);
-        EXPECT_TRUE(result.error().message.starts_with("error decoding response body: "))
-            << result.error().message;
+        EXPECT_TRUE(result.error().message.starts_with("error decoding response body: ")) << result.error().message;
         EXPECT_TRUE(result.error().message.ends_with(c.ending)) << result.error().message;
     }
 }

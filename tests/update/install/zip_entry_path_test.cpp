@@ -113,7 +113,8 @@ TEST(ZipEntryPath, ARefusedNameSaysWhichPartBreaksWhichRule) {
         {"setup.exe.", "entry `setup.exe.` ends with a dot, which Windows strips"},
         {"app/setup.exe.", "entry `app/setup.exe.`: `setup.exe.` ends with a dot, which Windows strips"},
         {"tab\there", "entry `tab\there` holds the control character 0x09, which Windows names cannot hold"},
-        {std::string(256, 'a'), "entry `" + std::string(256, 'a') + "` is longer than the 255 characters Windows allows"},
+        {std::string(256, 'a'),
+         "entry `" + std::string(256, 'a') + "` is longer than the 255 characters Windows allows"},
         {"a/../../b", "entry `a/../../b`: `..` leads out of the destination"},
         {std::string("a\0b", 3), "entry `a?b` holds a NUL byte"},
     };
