@@ -1,6 +1,7 @@
 // Entry names as relative paths: no crash, and an accepted name never escapes: no component
 // is empty, "." or "..", holds a separator, a NUL or a drive colon, or is a name Windows cannot
-// hold; the components read back as themselves.
+// hold; the components read back as themselves. A refused name always has a stated fault, and
+// an accepted one none.
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view name = fuzz::text_of(data, size);
     (void)update::has_root_or_prefix(name);
     const auto components = update::entry_components(name);
+    fuzz::require(update::entry_path_fault(name).has_value() == !components.has_value(),
+                  "a name is refused exactly when a fault is stated", name);
     if (!components) return 0;
     std::string joined;
     for (const auto& c : *components) {
