@@ -171,8 +171,11 @@ std::optional<Request> request_of(Args* args) {
     return request;
 }
 
-// The runtime shows a document of ours under this address.
-constexpr wchar_t kOwnDocumentUri[] = L"about:blank";
+// The address a document of ours shows under: about:blank, or the data: address of the text
+// (runtimes differ here; the page itself cannot open a top-level data: address).
+bool is_own_document_uri(const std::wstring& uri) {
+    return uri == L"about:blank" || uri.starts_with(L"data:");
+}
 
 HRESULT on_navigation_starting(State& state, ICoreWebView2NavigationStartingEventArgs* args) {
     if (state.closed) return S_OK;
@@ -181,7 +184,7 @@ HRESULT on_navigation_starting(State& state, ICoreWebView2NavigationStartingEven
     if (!request || FAILED(args->get_NavigationId(&id))) return S_OK;
     // Our own document is no navigation of the page's; anything else meets the link rule, also
     // while ours is on its way.
-    if (state.own_document_asked && request->uri == kOwnDocumentUri && !request->user_initiated) {
+    if (state.own_document_asked && is_own_document_uri(request->uri) && !request->user_initiated) {
         state.own_document_asked = false;
         state.own_navigation = id;
         return S_OK;
