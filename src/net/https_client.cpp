@@ -224,7 +224,7 @@ long as_curl_ms(std::chrono::milliseconds duration) {
 std::string describe(const ProxyUse& proxy) {
     switch (proxy.source) {
         case ProxyUse::Source::None:
-            return "no proxy";
+            return proxy.detail.empty() ? "no proxy" : "no proxy (" + proxy.detail + ")";
         case ProxyUse::Source::Disabled:
             return "no proxy (switched off)";
         case ProxyUse::Source::Exempted:
@@ -234,7 +234,8 @@ std::string describe(const ProxyUse& proxy) {
         case ProxyUse::Source::Environment:
             return "proxy " + proxy.url + " (from the environment, unless NO_PROXY exempts the host)";
         case ProxyUse::Source::System:
-            return "proxy " + proxy.url + " (from the system's Internet settings)";
+            return "proxy " + proxy.url + " (from the system's Internet settings" +
+                   (proxy.detail.empty() ? "" : "; " + proxy.detail) + ")";
     }
     return "no proxy";
 }
@@ -306,15 +307,22 @@ ProxyChoice choose_proxy(const ClientOptions& options, const ParsedUrl& target) 
     if (const auto system = read_system_proxy_settings()) {
         auto automatic = auto_proxy_for(*system, target.text);
         std::optional<std::string> picked;
+        std::string detail;
         if (automatic.decided) {
             picked = std::move(automatic.proxy);
+            detail = picked ? "the configuration script decided" : "the configuration script said DIRECT";
         } else if (!system->servers.empty()) {
             picked = pick_system_proxy(*system, target.scheme, target.host, port_of(target.text));
+            const std::string manual = picked ? "the manual proxy decided" : "the manual proxy's bypass list decided";
+            detail = automatic.failure.empty() ? manual : automatic.failure + "; " + manual;
+        } else {
+            detail = automatic.failure;
         }
         if (picked) {
-            ProxyUse use{ProxyUse::Source::System, os::excerpt(redact_url(*picked))};
+            ProxyUse use{ProxyUse::Source::System, os::excerpt(redact_url(*picked)), std::move(detail)};
             return {std::move(use), std::move(picked)};
         }
+        if (!detail.empty()) return {{ProxyUse::Source::None, {}, std::move(detail)}, std::nullopt};
     }
     return {{ProxyUse::Source::None, {}}, std::nullopt};
 }

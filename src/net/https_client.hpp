@@ -66,6 +66,9 @@ struct ProxyUse {
     enum class Source { None, Explicit, Environment, System, Disabled, Exempted };
     Source source = Source::None;
     std::string url;  // credentials replaced by "***"; empty when no proxy was used
+    // With the system's settings: which of them decided (the configuration script, or the manual
+    // proxy and why the script did not), for System and for None.
+    std::string detail{};
 };
 [[nodiscard]] std::string describe(const ProxyUse& proxy);
 

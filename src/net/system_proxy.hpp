@@ -32,6 +32,9 @@ struct SystemProxySettings {
 struct AutoProxy {
     bool decided = false;
     std::optional<std::string> proxy{};
+    // Why configured automatic configuration decided nothing, for the maker's diagnostics, e.g.
+    // "the configuration script `URL` could not be fetched or run (WinHTTP error 12167)".
+    std::string failure{};
 };
 [[nodiscard]] AutoProxy auto_proxy_for(const SystemProxySettings& settings, const std::string& url);
 

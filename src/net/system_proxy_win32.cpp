@@ -3,6 +3,10 @@
 
 #include "net/system_proxy.hpp"
 
+#include <string>
+
+#include "os/excerpt.hpp"
+
 namespace vantil::net {
 namespace {
 
@@ -96,12 +100,22 @@ AutoProxy auto_proxy_for(const SystemProxySettings& settings, const std::string&
     options.fAutoLogonIfChallenged = TRUE;
     ProxyInfo info;
     const std::wstring target = wide(url);
-    if (target.empty() || !WinHttpGetProxyForUrl(session.handle, target.c_str(), &options, &info.value)) return {};
+    if (target.empty() || !WinHttpGetProxyForUrl(session.handle, target.c_str(), &options, &info.value)) {
+        const std::string code = "WinHTTP error " + std::to_string(GetLastError());
+        if (!script.empty())
+            return {false, std::nullopt,
+                    "the configuration script `" + os::excerpt(settings.auto_config_url) +
+                        "` could not be fetched or run (" + code + ")"};
+        return {false, std::nullopt, "no configuration script was found on the network (" + code + ")"};
+    }
     if (info.value.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || info.value.lpszProxy == nullptr)
         return {true, std::nullopt};
     // An answer that names no usable server is no decision: the manual settings apply.
-    auto first = first_proxy_in_list(utf8(info.value.lpszProxy));
-    if (!first) return {};
+    const std::string answer = utf8(info.value.lpszProxy);
+    auto first = first_proxy_in_list(answer);
+    if (!first)
+        return {false, std::nullopt,
+                "the configuration script's answer `" + os::excerpt(answer, 256) + "` names no usable proxy"};
     return {true, std::move(first)};
 }
 

@@ -204,16 +204,25 @@ void configuration_script_decides_per_url() {
     ASSERT_TRUE(proxied.head) << proxied.head.error();
     EXPECT_EQ(proxied.proxy.source, ProxyUse::Source::System);
     EXPECT_EQ(proxied.proxy.url, "http://" + proxy_address());
+    EXPECT_EQ(describe(proxied.proxy), "proxy http://" + proxy_address() +
+                                           " (from the system's Internet settings; the configuration script decided)");
     const auto direct = fetch(test::https_url("/status/200"));
     ASSERT_TRUE(direct.head) << direct.head.error();
     EXPECT_EQ(direct.proxy.source, ProxyUse::Source::None);
+    EXPECT_EQ(describe(direct.proxy), "no proxy (the configuration script said DIRECT)");
 
-    // A script that cannot be fetched leaves the manual settings in charge.
-    settings.write(kConfigScript | kManualProxy, proxy_address(), "localhost;127.0.0.1",
-                   "http://127.0.0.1:" + std::to_string(test::feed_server().plain) + "/status/404");
+    // A script that cannot be fetched leaves the manual settings in charge, and the report says so.
+    const std::string missing = "http://127.0.0.1:" + std::to_string(test::feed_server().plain) + "/status/404";
+    settings.write(kConfigScript | kManualProxy, proxy_address(), "localhost;127.0.0.1", missing);
     const auto fallback = fetch(proxied_url());
     ASSERT_TRUE(fallback.head) << fallback.head.error();
     EXPECT_EQ(fallback.proxy.url, "http://" + proxy_address());
+    const std::string said = describe(fallback.proxy);
+    EXPECT_TRUE(said.starts_with("proxy http://" + proxy_address() +
+                                 " (from the system's Internet settings; the configuration script `" + missing +
+                                 "` could not be fetched or run (WinHTTP error "))
+        << said;
+    EXPECT_TRUE(said.ends_with("); the manual proxy decided)")) << said;
 }
 
 void switched_off_or_absent_settings_are_no_proxy() {

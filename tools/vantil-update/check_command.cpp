@@ -114,13 +114,17 @@ std::string_view proxy_source_name(net::ProxyUse::Source source) {
     return "none";
 }
 
-// {"url", "proxy": {"source", "url"}, "status", "outcome", "message"}: what one endpoint answered.
+// {"url", "proxy": {"source", "url", "detail"}, "status", "outcome", "message"}: what one endpoint
+// answered.
 nlohmann::json endpoint_json(const update::EndpointReport& report) {
     const auto or_null = [](const std::string& text) {
         return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
     };
     return {{"url", report.url},
-            {"proxy", {{"source", proxy_source_name(report.proxy.source)}, {"url", or_null(report.proxy.url)}}},
+            {"proxy",
+             {{"source", proxy_source_name(report.proxy.source)},
+              {"url", or_null(report.proxy.url)},
+              {"detail", or_null(report.proxy.detail)}}},
             {"status", report.status ? nlohmann::json(*report.status) : nlohmann::json(nullptr)},
             {"outcome", update::outcome_name(report.outcome)},
             {"message", or_null(report.message)}};
