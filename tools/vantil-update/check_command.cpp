@@ -114,17 +114,16 @@ std::string_view proxy_source_name(net::ProxyUse::Source source) {
     return "none";
 }
 
-// {"url", "proxy": {"source", "url", "detail"}, "status", "outcome", "message"}: what one endpoint
-// answered.
+// {"url", "proxy": {"source", "url"}, "status", "outcome", "message"}: what one endpoint answered;
+// the proxy also has "detail" when the system's settings decided.
 nlohmann::json endpoint_json(const update::EndpointReport& report) {
     const auto or_null = [](const std::string& text) {
         return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
     };
+    nlohmann::json proxy = {{"source", proxy_source_name(report.proxy.source)}, {"url", or_null(report.proxy.url)}};
+    if (!report.proxy.detail.empty()) proxy["detail"] = report.proxy.detail;
     return {{"url", report.url},
-            {"proxy",
-             {{"source", proxy_source_name(report.proxy.source)},
-              {"url", or_null(report.proxy.url)},
-              {"detail", or_null(report.proxy.detail)}}},
+            {"proxy", std::move(proxy)},
             {"status", report.status ? nlohmann::json(*report.status) : nlohmann::json(nullptr)},
             {"outcome", update::outcome_name(report.outcome)},
             {"message", or_null(report.message)}};
