@@ -101,12 +101,15 @@ AutoProxy auto_proxy_for(const SystemProxySettings& settings, const std::string&
     ProxyInfo info;
     const std::wstring target = wide(url);
     if (target.empty() || !WinHttpGetProxyForUrl(session.handle, target.c_str(), &options, &info.value)) {
-        const std::string code = "WinHTTP error " + std::to_string(GetLastError());
+        const DWORD error = GetLastError();
+        const std::string code = "WinHTTP error " + std::to_string(error);
         if (!script.empty())
             return {false, std::nullopt,
                     "the configuration script `" + os::excerpt(settings.auto_config_url) +
                         "` could not be fetched or run (" + code + ")"};
-        return {false, std::nullopt, "no configuration script was found on the network (" + code + ")"};
+        // Detection on and no script on the network is the usual case, not a failure to report.
+        if (error == ERROR_WINHTTP_AUTODETECTION_FAILED) return {};
+        return {false, std::nullopt, "finding a configuration script on the network failed (" + code + ")"};
     }
     if (info.value.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || info.value.lpszProxy == nullptr)
         return {true, std::nullopt};
