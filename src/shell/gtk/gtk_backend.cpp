@@ -118,6 +118,7 @@ class GtkBackend final : public Backend, public WindowHost {
         auto entry = std::make_unique<WindowEntry>();
         entry->host = this;
         entry->label = spec.label;
+        entry->zoom_keys = spec.zoom_hotkeys_enabled;
 
         auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
         gtk_window_set_title(window, spec.title.c_str());
@@ -300,6 +301,7 @@ class GtkBackend final : public Backend, public WindowHost {
         entry->host = this;
         entry->secondary = true;
         entry->opener = &opener;
+        entry->zoom_keys = opener.zoom_keys;
         // A content manager of its own: the bridge's scripts and handler are not in it.
         entry->content.reset(webkit_user_content_manager_new());
         entry->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener.view,
@@ -401,7 +403,7 @@ class GtkBackend final : public Backend, public WindowHost {
         g_signal_connect(entry.window, "delete-event", G_CALLBACK(&GtkBackend::on_delete), &entry);
         apply_link_rule(entry);
         bind_history_keys(entry);
-        bind_zoom_keys(entry);
+        if (entry.zoom_keys) bind_zoom_keys(entry);
     }
 
     // Closing asks the page first, which may ask the user about unsaved work; the web view

@@ -21,6 +21,7 @@ struct WindowEntry {
     WindowHost* host = nullptr;
     std::string label;       // the manifest's label; empty for a secondary window
     bool secondary = false;  // a popup: no bridge, no page of ours, closes with its opener
+    bool zoom_keys = false;  // the manifest's zoomHotkeysEnabled; a popup takes its opener's
     WindowEntry* opener = nullptr;
     GtkWidget* window = nullptr;  // owned by GTK while shown
     WebKitWebView* view = nullptr;

@@ -271,14 +271,14 @@ class Win32Backend final : public Backend {
         options.local_origin = kLocalOrigin;
         options.user_data_folder = user_data_folder(app_->manifest().identifier);
         options.bridge_script = webview_bridge_script();
-        // The runtime's zoom keys, wheel and pinch stay on for every window: for many users a
-        // larger page is a need. The level is kept beside the web view's data folder.
-        options.zoom_hotkeys = true;
-        if (!zoom_levels_) {
+        // The runtime's zoom keys and wheel follow the manifest; the level, when they are on, is
+        // kept beside the web view's data folder.
+        options.zoom_hotkeys = entry.spec.zoom_hotkeys_enabled;
+        if (options.zoom_hotkeys && !zoom_levels_) {
             const std::filesystem::path web_data(options.user_data_folder);
             zoom_levels_ = web_data.empty() ? ZoomLevelStore() : ZoomLevelStore(web_data.parent_path() / L"zoom.json");
         }
-        options.zoom_factor = zoom_levels_->level();
+        if (zoom_levels_) options.zoom_factor = zoom_levels_->level();
 
         WebViewCallbacks callbacks;
         auto* raw = &entry;
@@ -305,7 +305,7 @@ class Win32Backend final : public Backend {
         callbacks.navigation_completed = [raw](const std::wstring& uri, bool success, int status, int http_status) {
             navigation_ended(*raw, uri, success, status, http_status);
         };
-        callbacks.zoom_changed = [this](double factor) { zoom_levels_->remember(factor); };
+        if (zoom_levels_) callbacks.zoom_changed = [this](double factor) { zoom_levels_->remember(factor); };
         entry.web_view = start_webview(entry.hwnd, std::move(options), std::move(callbacks));
         layout(entry);
     }

@@ -37,8 +37,11 @@ class DailyUse : public ::testing::Test {
                    "<textarea id=notes></textarea>");
         hosted.start();
     }
-    void run(const std::function<void(const shell::AppHandle&, WebKitWebView*, GtkWindow*)>& steps) {
-        test::run_main_window(hosted.url("/index.html"), recording.options(), steps);
+    // With the manifest's zoom keys on unless `product` asks for the product's manifest as it is.
+    void run(const std::function<void(const shell::AppHandle&, WebKitWebView*, GtkWindow*)>& steps,
+             bool product = false) {
+        test::run_main_window(hosted.url("/index.html"), recording.options(), steps,
+                              [product](manifest::AppManifest& m) { m.windows[0].zoom_hotkeys_enabled = !product; });
     }
     test::WebServer hosted;
     test::RecordingOptions recording;
@@ -47,6 +50,23 @@ class DailyUse : public ::testing::Test {
 // The page's width in CSS pixels: zooming in makes it narrower.
 int css_width(WebKitWebView* view) {
     return std::atoi(test::run_js(view, "return window.innerWidth;").c_str());
+}
+
+// The product's manifest turns the zoom keys off: the keys and the wheel leave the page as it is,
+// and a kept level is not applied.
+TEST_F(DailyUse, TheZoomKeysFollowTheManifest) {
+    std::filesystem::create_directories(zoom_file().parent_path());
+    std::ofstream(zoom_file(), std::ios::binary | std::ios::trunc) << "{\"zoomLevel\": 2}";
+    run(
+        [&](const shell::AppHandle&, WebKitWebView* view, GtkWindow* window) {
+            EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
+            send_key(window, GDK_KEY_equal, GDK_CONTROL_MASK);
+            send_key(window, GDK_KEY_minus, GDK_CONTROL_MASK);
+            send_key(window, GDK_KEY_minus, GDK_CONTROL_MASK);
+            EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
+        },
+        true);
+    std::filesystem::remove(zoom_file());
 }
 
 TEST_F(DailyUse, ZoomKeysAndTheWheelZoomThePageAndTheLevelIsKeptAcrossRestarts) {

@@ -188,8 +188,11 @@ inline manifest::AppManifest manifest_for(const std::string& url) {
 // Runs the application with `url` as the main window's address and, once the window has
 // loaded it, `steps` with the window's view and GTK window.
 inline void run_main_window(const std::string& url, shell::ShellOptions options,
-                            const std::function<void(const shell::AppHandle&, WebKitWebView*, GtkWindow*)>& steps) {
-    run_app(manifest_for(url), std::move(options), [&](const shell::AppHandle& app) {
+                            const std::function<void(const shell::AppHandle&, WebKitWebView*, GtkWindow*)>& steps,
+                            const std::function<void(manifest::AppManifest&)>& adjust = {}) {
+    auto manifest = manifest_for(url);
+    if (adjust) adjust(manifest);
+    run_app(std::move(manifest), std::move(options), [&](const shell::AppHandle& app) {
         auto* view = shell::gtk::web_view_of(app, "main");
         ASSERT_TRUE(wait_until([&] { return !webkit_web_view_is_loading(view) && view_uri(view) == url; }));
         steps(app, view, shell::gtk::window_of(app, "main"));

@@ -142,8 +142,11 @@ class WindowKeys : public ::testing::Test {
         hosted.put("second.html", "<!doctype html><title>second</title>");
         hosted.start();
     }
-    void run(const std::function<void(const shell::AppHandle&, WebKitWebView*, GtkWindow*)>& steps) {
-        test::run_main_window(hosted.url("/index.html"), recording.options(), steps);
+    // `zoom_keys`: the manifest's zoom keys on, which the product's manifest leaves off.
+    void run(const std::function<void(const shell::AppHandle&, WebKitWebView*, GtkWindow*)>& steps,
+             bool zoom_keys = false) {
+        test::run_main_window(hosted.url("/index.html"), recording.options(), steps,
+                              [zoom_keys](manifest::AppManifest& m) { m.windows[0].zoom_hotkeys_enabled = zoom_keys; });
     }
     test::WebServer hosted;
     test::RecordingOptions recording;
@@ -151,33 +154,35 @@ class WindowKeys : public ::testing::Test {
 
 TEST_F(WindowKeys, ZoomKeysAndTheWheelZoomAndTheLevelIsKeptAcrossRestarts) {
     std::filesystem::remove(TestUserFolders::data() / "vantil-studio" / "zoom.json");
-    run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow* window) {
-        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
-        send_key(window, GDK_KEY_plus, GDK_CONTROL_MASK);
-        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.1);
-        send_key(window, GDK_KEY_equal, GDK_CONTROL_MASK);
-        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.25);
-        send_key(window, GDK_KEY_0, GDK_CONTROL_MASK);
-        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
-        send_key(window, GDK_KEY_minus, GDK_CONTROL_MASK);
-        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 0.9);
-        // Ctrl and the wheel up: one step larger.
-        GdkEvent* wheel = gdk_event_new(GDK_SCROLL);
-        wheel->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
-        wheel->scroll.direction = GDK_SCROLL_UP;
-        wheel->scroll.state = GDK_CONTROL_MASK;
-        gdk_event_set_device(wheel, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_widget_event(GTK_WIDGET(view), wheel);
-        gdk_event_free(wheel);
-        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
-        send_key(window, GDK_KEY_plus, GDK_CONTROL_MASK);
-        send_key(window, GDK_KEY_plus, GDK_CONTROL_MASK);
-        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.25);
-    });
+    run(
+        [&](const shell::AppHandle&, WebKitWebView* view, GtkWindow* window) {
+            EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
+            send_key(window, GDK_KEY_plus, GDK_CONTROL_MASK);
+            EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.1);
+            send_key(window, GDK_KEY_equal, GDK_CONTROL_MASK);
+            EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.25);
+            send_key(window, GDK_KEY_0, GDK_CONTROL_MASK);
+            EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
+            send_key(window, GDK_KEY_minus, GDK_CONTROL_MASK);
+            EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 0.9);
+            // Ctrl and the wheel up: one step larger.
+            GdkEvent* wheel = gdk_event_new(GDK_SCROLL);
+            wheel->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
+            wheel->scroll.direction = GDK_SCROLL_UP;
+            wheel->scroll.state = GDK_CONTROL_MASK;
+            gdk_event_set_device(wheel, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+            gtk_widget_event(GTK_WIDGET(view), wheel);
+            gdk_event_free(wheel);
+            EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0);
+            send_key(window, GDK_KEY_plus, GDK_CONTROL_MASK);
+            send_key(window, GDK_KEY_plus, GDK_CONTROL_MASK);
+            EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.25);
+        },
+        true);
     // The next start opens the page at the level the user chose.
-    run([&](const shell::AppHandle&, WebKitWebView* view, GtkWindow*) {
-        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.25);
-    });
+    run([&](const shell::AppHandle&, WebKitWebView* view,
+            GtkWindow*) { EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.25); },
+        true);
     std::filesystem::remove(TestUserFolders::data() / "vantil-studio" / "zoom.json");
 }
 

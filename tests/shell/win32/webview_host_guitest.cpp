@@ -193,10 +193,12 @@ shell::ShellOptions recording_opener(std::vector<std::string>& opened) {
 
 // Runs the real shell with the test build's manifest; `scenario` runs on the main thread once
 // the window exists, and the window is closed after it.
-int run_shell(const std::function<void(const shell::AppHandle&)>& scenario, shell::ShellOptions options = {}) {
+int run_shell(const std::function<void(const shell::AppHandle&)>& scenario, shell::ShellOptions options = {},
+              const std::function<void(manifest::AppManifest&)>& adjust = {}) {
     auto manifest = manifest::build_app_manifest(manifest::compiled_build_values());
     EXPECT_TRUE(manifest) << manifest.error();
     if (!manifest) return -1;
+    if (adjust) adjust(*manifest);
     shell::AppBuilder builder(std::move(options));
     builder.set_startup_hook([&](const shell::AppHandle& app) -> std::expected<void, std::string> {
         scenario(app);
@@ -250,10 +252,10 @@ TEST_F(WebViewHost, HostsTheHostedOriginServesTheLocalOriginAndJudgesBridgeCalls
         const auto s = fake_.status();
         EXPECT_EQ(s.environments - before_.environments, 1);
         EXPECT_EQ(s.controllers - before_.controllers, 1);
-        // Straight to the hosted origin; the runtime's zoom keys left on; the bridge script on
-        // every document.
+        // Straight to the hosted origin; the runtime's zoom keys off, as the manifest says; the
+        // bridge script on every document.
         EXPECT_EQ(fake_.text(kFakeTextNavigation), L"https://127.0.0.1:1/");
-        EXPECT_NE(s.zoom_control, 0);
+        EXPECT_EQ(s.zoom_control, 0);
         EXPECT_EQ(s.scripts, 1);
         EXPECT_NE(fake_.text(kFakeTextScript).find(L"chrome.webview"), std::wstring::npos);
         EXPECT_EQ(fake_.text(kFakeTextFilter), L"http://vantil.localhost/*");
@@ -738,55 +740,81 @@ std::filesystem::path zoom_file() {
     return std::filesystem::path(local) / L"dev.orlem.vantilstudio" / L"zoom.json";
 }
 
+// The product's manifest turns the zoom keys off: the user cannot zoom, and nothing is kept.
+TEST_F(WebViewHost, TheZoomKeysFollowTheManifest) {
+    std::filesystem::remove(zoom_file());
+    std::ofstream(zoom_file(), std::ios::binary | std::ios::trunc) << "{\"zoomLevel\": 2}";
+    const int puts = fake_.status().zoom_puts;
+    EXPECT_EQ(run_shell([&](const shell::AppHandle&) {
+                  ASSERT_TRUE(pump_until([&] { return fake_.status().navigations > before_.navigations; }));
+                  // No level is put from the file and none is listened for.
+                  EXPECT_EQ(fake_.status().zoom_control, 0);
+                  EXPECT_EQ(fake_.status().zoom_handlers, 0);
+                  EXPECT_EQ(fake_.status().zoom_puts, puts);
+                  EXPECT_NE(fake_.user_zoom(1.5), 0);
+                  ASSERT_TRUE(settle());
+              }),
+              0);
+    std::filesystem::remove(zoom_file());
+}
+
+// With the manifest's zoom keys on, the level the user chose is kept.
 TEST_F(WebViewHost, TheUsersZoomIsKeptAcrossRestarts) {
     std::filesystem::remove(zoom_file());
+    const auto zoom_keys_on = [](manifest::AppManifest& m) { m.windows[0].zoom_hotkeys_enabled = true; };
     const auto kept = [] { return shell::ZoomLevelStore(zoom_file()).level(); };
     // Each run's first page, as the runs share the fake's counts.
     int navigations = 0;
     const auto started = [&] { return pump_until([&] { return fake_.status().navigations > navigations; }); };
     int puts = fake_.status().zoom_puts;
     navigations = fake_.status().navigations;
-    EXPECT_EQ(run_shell([&](const shell::AppHandle&) {
-                  ASSERT_TRUE(started());
-                  // At 100 % nothing is put; the shell listens for the user's zoom.
-                  EXPECT_EQ(fake_.status().zoom_puts, puts);
-                  EXPECT_EQ(fake_.status().zoom_handlers, 1);
-                  ASSERT_EQ(fake_.user_zoom(1.5), 0);
-                  ASSERT_TRUE(settle());
-                  EXPECT_DOUBLE_EQ(kept(), 1.5);
-                  // The runtime's range holds.
-                  ASSERT_EQ(fake_.user_zoom(9.0), 0);
-                  ASSERT_TRUE(settle());
-                  EXPECT_DOUBLE_EQ(kept(), 5.0);
-                  ASSERT_EQ(fake_.user_zoom(1.25), 0);
-                  ASSERT_TRUE(settle());
-              }),
+    EXPECT_EQ(run_shell(
+                  [&](const shell::AppHandle&) {
+                      ASSERT_TRUE(started());
+                      // At 100 % nothing is put; the shell listens for the user's zoom.
+                      EXPECT_EQ(fake_.status().zoom_puts, puts);
+                      EXPECT_EQ(fake_.status().zoom_handlers, 1);
+                      ASSERT_EQ(fake_.user_zoom(1.5), 0);
+                      ASSERT_TRUE(settle());
+                      EXPECT_DOUBLE_EQ(kept(), 1.5);
+                      // The runtime's range holds.
+                      ASSERT_EQ(fake_.user_zoom(9.0), 0);
+                      ASSERT_TRUE(settle());
+                      EXPECT_DOUBLE_EQ(kept(), 5.0);
+                      ASSERT_EQ(fake_.user_zoom(1.25), 0);
+                      ASSERT_TRUE(settle());
+                  },
+                  {}, zoom_keys_on),
               0);
     EXPECT_DOUBLE_EQ(kept(), 1.25);
     puts = fake_.status().zoom_puts;
     navigations = fake_.status().navigations;
-    EXPECT_EQ(run_shell([&](const shell::AppHandle&) {
-                  ASSERT_TRUE(started());
-                  // The next start opens the page at that zoom, before the first page loads.
-                  EXPECT_EQ(fake_.status().zoom_puts, puts + 1);
-                  EXPECT_DOUBLE_EQ(fake_.status().zoom_factor, 1.25);
-                  ASSERT_TRUE(settle());
-                  EXPECT_DOUBLE_EQ(kept(), 1.25);
-                  ASSERT_EQ(fake_.user_zoom(1.0), 0);
-                  ASSERT_TRUE(settle());
-              }),
+    EXPECT_EQ(run_shell(
+                  [&](const shell::AppHandle&) {
+                      ASSERT_TRUE(started());
+                      // The next start opens the page at that zoom, before the first page loads.
+                      EXPECT_EQ(fake_.status().zoom_puts, puts + 1);
+                      EXPECT_DOUBLE_EQ(fake_.status().zoom_factor, 1.25);
+                      ASSERT_TRUE(settle());
+                      EXPECT_DOUBLE_EQ(kept(), 1.25);
+                      ASSERT_EQ(fake_.user_zoom(1.0), 0);
+                      ASSERT_TRUE(settle());
+                  },
+                  {}, zoom_keys_on),
               0);
     EXPECT_DOUBLE_EQ(kept(), 1.0);
     // A damaged file means 100 %.
     std::ofstream(zoom_file(), std::ios::binary | std::ios::trunc) << "{\"zoomLevel\": 2";
     puts = fake_.status().zoom_puts;
     navigations = fake_.status().navigations;
-    EXPECT_EQ(run_shell([&](const shell::AppHandle&) {
-                  ASSERT_TRUE(started());
-                  EXPECT_EQ(fake_.status().zoom_puts, puts);
-                  EXPECT_DOUBLE_EQ(fake_.status().zoom_factor, 1.0);
-                  ASSERT_TRUE(settle());
-              }),
+    EXPECT_EQ(run_shell(
+                  [&](const shell::AppHandle&) {
+                      ASSERT_TRUE(started());
+                      EXPECT_EQ(fake_.status().zoom_puts, puts);
+                      EXPECT_DOUBLE_EQ(fake_.status().zoom_factor, 1.0);
+                      ASSERT_TRUE(settle());
+                  },
+                  {}, zoom_keys_on),
               0);
     std::filesystem::remove(zoom_file());
 }

@@ -1003,6 +1003,8 @@ __declspec(dllexport) int fake_runtime_process_failed(int kind) {
 
 __declspec(dllexport) int fake_runtime_user_zoom(double factor) {
     if (!g_controller || !g_view) return -2;
+    // With the zoom control turned off the runtime's keys, wheel and pinch do nothing.
+    if (state().zoom_control == 0) return 1;
     g_controller->zoom(factor);
     return 0;
 }
