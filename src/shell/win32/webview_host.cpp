@@ -281,7 +281,7 @@ HRESULT set_up_view(const StatePtr& state) {
 
     ComPtr<ICoreWebView2Settings> settings;
     if (SUCCEEDED(s.view->get_Settings(settings.put())) && settings) {
-        if (!s.options.zoom_hotkeys) settings->put_IsZoomControlEnabled(FALSE);
+        settings->put_IsZoomControlEnabled(s.options.zoom_hotkeys ? TRUE : FALSE);
     }
 
     if (FAILED(hr = add_local_filter(s))) return hr;
