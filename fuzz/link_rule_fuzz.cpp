@@ -61,12 +61,15 @@ std::string_view unwrapped(std::string_view url) {
     }
 }
 
-// Whether any reading (the rule's own, libcurl's) sees the local origin in the address.
+// Whether any reading (the rule's own, libcurl's) sees the local origin in the address. The
+// port counts: the same host on another port is another origin.
 bool is_local(const Rule& r, std::string_view url) {
     const auto inner = unwrapped(url);
-    if (shell::normalized_origin(inner) == r.local_scheme + "://" + r.local_host) return true;
+    const auto origin = r.local_scheme + "://" + r.local_host;
+    if (shell::normalized_origin(inner) == origin) return true;
     const auto parsed = net::parse_absolute_url(inner);
-    return parsed && parsed->scheme == r.local_scheme && lower(parsed->host) == r.local_host;
+    return parsed && parsed->scheme == r.local_scheme && lower(parsed->host) == r.local_host &&
+           shell::normalized_origin(parsed->text) == origin;
 }
 
 }  // namespace
