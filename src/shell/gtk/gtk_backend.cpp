@@ -19,6 +19,7 @@
 #include "shell/gtk/bridge_scripts.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/find_bar.hpp"
+#include "shell/gtk/frame_input.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_backend_access.hpp"
 #include "shell/gtk/history_keys.hpp"
@@ -401,6 +402,7 @@ class GtkBackend final : public Backend, public WindowHost {
         gtk_container_add(GTK_CONTAINER(entry.window), box);
         g_signal_connect(entry.window, "destroy", G_CALLBACK(&GtkBackend::on_window_destroyed), &entry);
         g_signal_connect(entry.window, "delete-event", G_CALLBACK(&GtkBackend::on_delete), &entry);
+        watch_frame_input(entry, world_);
         apply_link_rule(entry);
         bind_history_keys(entry);
         if (entry.zoom_keys) bind_zoom_keys(entry);

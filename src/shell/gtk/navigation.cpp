@@ -77,15 +77,19 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
         entry.pending.erase(it);
     }
     if (action == LinkAction::OpenInSystem) {
-        // A popup the user opened may be sent on by its opener's script after the click.
-        if (asked.user_gesture || (entry.secondary && entry.opened_by_gesture)) {
-            WindowEntry* from = entry.secondary && entry.opener ? entry.opener : &entry;
+        WindowEntry* from = entry.secondary && entry.opener ? entry.opener : &entry;
+        // A popup the user opened may be sent on by its opener's script after the click, unless
+        // that click was in a frame of another site.
+        const bool popup_from_frame = entry.secondary && entry.opened_from_frame;
+        if (popup_from_frame) {
+            show_notice(from->notice,
+                        "A frame of another site tried to open \u201c" + url + "\u201d; it was not opened.");
+        } else if (asked.user_gesture || (entry.secondary && entry.opened_by_gesture)) {
             if (entry.host->open_in_system(url, from) && asked.post) {
                 show_notice(from->notice,
                             "The form was not sent: the browser got only the address of \u201c" + url + "\u201d.");
             }
         } else {
-            WindowEntry* from = entry.secondary && entry.opener ? entry.opener : &entry;
             show_notice(from->notice,
                         "The page tried to open \u201c" + url + "\u201d without a click; it was not opened.");
         }
@@ -123,13 +127,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 // A new window the rule sends to the system: only at the user's request, as browsers open
-// popups only on a click.
-void hand_over_new_window(WindowEntry& opener, const std::string& url, bool gesture) {
-    if (gesture) {
+// popups only on a click, and never from a frame of another site, even on a click there.
+void hand_over_new_window(WindowEntry& opener, const std::string& url, bool gesture, bool from_frame) {
+    if (!gesture) {
+        show_notice(opener.notice,
+                    "The page tried to open \u201c" + url + "\u201d without a click; it was not opened.");
+    } else if (from_frame) {
+        show_notice(opener.notice, "A frame of another site tried to open \u201c" + url + "\u201d; it was not opened.");
+    } else {
         opener.host->open_in_system(url, &opener);
-        return;
     }
-    show_notice(opener.notice, "The page tried to open \u201c" + url + "\u201d without a click; it was not opened.");
 }
 
 // The web view does not pass the features on as such: a size that the page asked for shows
@@ -161,7 +168,7 @@ void on_ready_to_show(WebKitWebView* view, gpointer data) {
     popup.discarded = true;
     webkit_web_view_stop_loading(view);
     if (action == LinkAction::OpenInSystem)
-        hand_over_new_window(*popup.opener, popup.popup_url, popup.opened_by_gesture);
+        hand_over_new_window(*popup.opener, popup.popup_url, popup.opened_by_gesture, popup.opened_from_frame);
     // Not inside the web view's own signal.
     popup.host->destroy_window_later(popup);
 }
@@ -172,6 +179,8 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
     const std::string url = uri ? uri : "";
     const auto& rule = entry.host->link_rule();
     const bool gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+    // The web view does not say which frame asks; the user's press that made the gesture does.
+    const bool from_frame = gesture && entry.input_in_foreign_frame;
     // A link, or the context menu's "Open Link in New Window", cannot ask for window features:
     // decide now. Otherwise the features are known only once the window exists; open it hidden
     // when they could make it a popup, and decide when it is ready to show.
@@ -180,13 +189,14 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
     entry.menu_link.clear();
     const auto at_most = rule.decide({url, LinkTarget::NewWindow, !link});
     if (at_most != LinkAction::Popup) {
-        if (at_most == LinkAction::OpenInSystem) hand_over_new_window(entry, url, gesture);
+        if (at_most == LinkAction::OpenInSystem) hand_over_new_window(entry, url, gesture, from_frame);
         return nullptr;
     }
     auto& popup = entry.host->create_popup(entry);
     popup.popup_url = url;
     popup.opened_by_link = link;
     popup.opened_by_gesture = gesture;
+    popup.opened_from_frame = from_frame;
     g_signal_connect(popup.view, "ready-to-show", G_CALLBACK(on_ready_to_show), &popup);
     return GTK_WIDGET(popup.view);
 }

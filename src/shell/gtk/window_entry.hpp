@@ -36,6 +36,7 @@ struct WindowEntry {
     bool opened_by_link = false;
     bool discarded = false;
     bool opened_by_gesture = false;  // the user's click opened it: leaving it for the browser is theirs
+    bool opened_from_frame = false;  // that click was in a frame of another site
     bool sign_in_shape = false;      // asked for with window features, so other origins may show
 
     // Navigations that the rule may hand over once the web view tells that they were the
@@ -48,6 +49,8 @@ struct WindowEntry {
     std::vector<PendingNavigation> pending;
     // The link the context menu was last opened for: "Open Link in New Window" opens it.
     std::string menu_link;
+    // The user's last press went to a frame of another site (see frame_input.hpp).
+    bool input_in_foreign_frame = false;
 
     // The page of ours for a failed load.
     int failed_attempts = 0;

@@ -31,9 +31,10 @@ inline void send_scroll(GtkWidget* widget, GdkScrollDirection direction, GdkModi
     gdk_event_free(event);
 }
 
-// A press of the mouse's `button` at (x, y) in the widget.
-inline void send_button(GtkWidget* widget, guint button, double x = 10, double y = 10) {
-    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+// A press (or, with GDK_BUTTON_RELEASE, a release) of the mouse's `button` at (x, y) in the widget.
+inline void send_button(GtkWidget* widget, guint button, double x = 10, double y = 10,
+                        GdkEventType type = GDK_BUTTON_PRESS) {
+    GdkEvent* event = gdk_event_new(type);
     event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
     event->button.button = button;
     event->button.x = x;
@@ -42,6 +43,12 @@ inline void send_button(GtkWidget* widget, guint button, double x = 10, double y
     gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_widget_event(widget, event);
     gdk_event_free(event);
+}
+
+// A click of the left button at (x, y) in the widget, as the user makes it.
+inline void send_click(GtkWidget* widget, double x, double y) {
+    send_button(widget, 1, x, y, GDK_BUTTON_PRESS);
+    send_button(widget, 1, x, y, GDK_BUTTON_RELEASE);
 }
 
 }  // namespace vantil::test

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "shell/gtk/gtk_events.hpp"
 #include "shell/gtk/gtk_test_app.hpp"
 #include "shell/gtk/notice_bar.hpp"
 #include "shell/test_display.hpp"
@@ -64,6 +65,20 @@ class Links : public ::testing::Test {
                    "location.href = 'mailto:victim@example.com'; if (++n == 5) clearInterval(t);"
                    "}, 20)</script>");
         hosted.put("popup.html", "<!doctype html><title>popup</title><p>same origin");
+        // A frame of another site at the top left whose link and button ask for new windows, and
+        // the page's own link to a new window below it.
+        hosted.put("newframed.html",
+                   "<!doctype html><title>newframed</title><style>body { margin: 0 }"
+                   " iframe { position: absolute; left: 0; top: 0; width: 400px; height: 200px; border: 0 }"
+                   " #own { position: absolute; left: 0; top: 300px; display: block; width: 300px; height: 50px }"
+                   "</style><iframe src=\"" +
+                       framer.url("/opener.html") + "\"></iframe><a id=own target=_blank href=\"" +
+                       foreign.url("/page.html?from=page") + "\">own</a>");
+        framer.put("opener.html",
+                   "<!doctype html><style>body { margin: 0 } a, button { display: block; width: 300px; height: 50px }"
+                   "</style><a target=_blank href=\"" +
+                       foreign.url("/page.html?from=frame") + "\">frame link</a><button onclick=\"window.open('" +
+                       foreign.url("/page.html?from=button") + "')\">frame button</button>");
         hosted.start();
     }
 
@@ -320,6 +335,29 @@ TEST_F(Links, APopupSentToAnotherOriginLeavesForTheBrowser) {
         EXPECT_EQ(test::run_js(view, "window.open('" + foreign.url("/page.html?menu=1") + "'); return 1;"), "1");
         ASSERT_TRUE(opened(3));
         test::settle(300);
+        EXPECT_TRUE(secondary_views_empty(app));
+        EXPECT_FALSE(fetched("/page.html"));
+    });
+}
+
+TEST_F(Links, ANewWindowAskedForInAFrameOfAnotherSiteIsRefusedEvenOnAClick) {
+    run([&](const shell::AppHandle& app, WebKitWebView* view) {
+        test::load(view, hosted.url("/newframed.html"));
+        ASSERT_TRUE(test::wait_until([&] { return framer.requests().size() == 1; }));
+        test::settle(300);
+        auto* widget = GTK_WIDGET(view);
+        // The user clicks the frame's link, then its button that calls window.open().
+        for (const char* asked : {"from=frame", "from=button"}) {
+            test::send_click(widget, 20, std::string(asked) == "from=frame" ? 25 : 75);
+            const auto word = "A frame of another site tried to open \u201c" + foreign.url("/page.html?") + asked +
+                              "\u201d; it was not opened.";
+            EXPECT_TRUE(test::wait_until([&] { return bar_text(app) == word; }, 10)) << bar_text(app);
+        }
+        EXPECT_TRUE(opened(0)) << recording.opened.front();
+        // The page's own link, clicked, goes; the frame's press no longer counts.
+        test::send_click(widget, 20, 325);
+        ASSERT_TRUE(opened(1));
+        EXPECT_EQ(recording.opened.back(), foreign.url("/page.html?from=page"));
         EXPECT_TRUE(secondary_views_empty(app));
         EXPECT_FALSE(fetched("/page.html"));
     });
