@@ -1,29 +1,27 @@
 #include "shell/gtk/bridge_scripts.hpp"
 
+#include "shell/bridge_page_script.hpp"
+
 namespace vantil::shell::gtk {
 
+namespace {
+
+// The page cannot reach the message handler, which lives in the bridge's isolated world: a call
+// goes there as a document event, and its reply comes back as one. A secondary window (its top
+// has an opener) has no bridge.
+constexpr PageTransport kDocumentEvents = R"js(window.top.opener ? null : {
+    post: (call) => document.dispatchEvent(new CustomEvent('vantil-invoke', { detail: JSON.stringify(call) })),
+    listen: (settle) => document.addEventListener('vantil-reply', (event) => {
+      let reply;
+      try { reply = JSON.parse(event.detail); } catch (e) { return; }
+      settle(reply);
+    }),
+  })js";
+
+}  // namespace
+
 std::string page_bridge_script() {
-    return R"js((() => {
-  // A secondary window (its top has an opener) has no bridge.
-  if (window.vantil || window.top.opener) return;
-  let next = 1;
-  const pending = new Map();
-  document.addEventListener('vantil-reply', (event) => {
-    let reply;
-    try { reply = JSON.parse(event.detail); } catch (e) { return; }
-    const waiting = pending.get(reply.id);
-    if (!waiting) return;
-    pending.delete(reply.id);
-    if (reply.error === null) waiting.resolve(reply.result); else waiting.reject(new Error(reply.error));
-  });
-  const invoke = (command, args) => new Promise((resolve, reject) => {
-    const id = next++;
-    pending.set(id, { resolve, reject });
-    document.dispatchEvent(new CustomEvent('vantil-invoke',
-      { detail: JSON.stringify({ id, command: String(command), args: args === undefined ? {} : args }) }));
-  });
-  Object.defineProperty(window, 'vantil', { value: Object.freeze({ invoke }) });
-})();)js";
+    return bridge_page_script(kDocumentEvents);
 }
 
 std::string isolated_bridge_script(std::string_view key) {

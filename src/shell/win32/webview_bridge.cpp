@@ -5,30 +5,12 @@
 #include "os/native_text.hpp"
 #include "shell/bridge.hpp"
 #include "shell/bridge_message.hpp"
+#include "shell/win32/web_message_transport.hpp"
 
 namespace vantil::shell::win32 {
 
 std::string webview_bridge_script() {
-    return R"js((() => {
-  if (window.vantil || !window.chrome || !window.chrome.webview) return;
-  const view = window.chrome.webview;
-  let next = 1;
-  const pending = new Map();
-  view.addEventListener('message', (event) => {
-    const reply = event.data;
-    if (!reply || typeof reply !== 'object' || reply.vantilReply !== true) return;
-    const waiting = pending.get(reply.id);
-    if (!waiting) return;
-    pending.delete(reply.id);
-    if (reply.error === null) waiting.resolve(reply.result); else waiting.reject(new Error(reply.error));
-  });
-  const invoke = (command, args) => new Promise((resolve, reject) => {
-    const id = next++;
-    pending.set(id, { resolve, reject });
-    view.postMessage({ vantilCall: true, id, command: String(command), args: args === undefined ? {} : args });
-  });
-  Object.defineProperty(window, 'vantil', { value: Object.freeze({ invoke }) });
-})();)js";
+    return bridge_page_script(kWebMessageTransport);
 }
 
 std::string bridge_reply(const AppHandle& app, std::string_view window_label, const std::wstring& source_uri,
