@@ -52,9 +52,18 @@ constexpr char kChannel[] = R"js(var window = globalThis;
   } };
 })();)js";
 
+// One engine for the program, never torn down: its teardown calls a standard-library helper that
+// resolves to this program's sanitized copy, whose type check fails on the engine's objects
+// (built without type information).
+JSCVirtualMachine* engine() {
+    static JSCVirtualMachine* const machine = jsc_virtual_machine_new();
+    return machine;
+}
+
 class WebMessagePage {
   public:
-    explicit WebMessagePage(bool with_web_view = true) : context_(jsc_context_new()) {
+    explicit WebMessagePage(bool with_web_view = true)
+        : context_(jsc_context_new_with_virtual_machine(engine())) {
         JSCValue* flag = jsc_value_new_boolean(context_, with_web_view);
         jsc_context_set_value(context_, "__withWebView", flag);
         g_object_unref(flag);
