@@ -21,7 +21,14 @@ std::string bridge_page_script(PageTransport transport) {
   const invoke = (command, args) => new Promise((resolve, reject) => {
     const id = next++;
     pending.set(id, { resolve, reject });
-    transport.post({ id, command: String(command), args: args === undefined ? {} : args });
+    // A call the transport cannot carry (arguments JSON cannot hold) is rejected here and
+    // never answered, so it must not stay waiting.
+    try {
+      transport.post({ id, command: String(command), args: args === undefined ? {} : args });
+    } catch (error) {
+      pending.delete(id);
+      throw error;
+    }
   });
   Object.defineProperty(window, 'vantil', { value: Object.freeze({ invoke }) });
 })();)js";
