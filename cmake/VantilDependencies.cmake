@@ -51,6 +51,8 @@ if(WIN32)
 else()
   find_package(PkgConfig REQUIRED)
   find_package(CURL REQUIRED)
+  # libcurl's TLS library, which the client asks directly what a refused handshake showed.
+  find_package(OpenSSL REQUIRED)
   find_package(nlohmann_json REQUIRED)
   find_package(GTest REQUIRED)
   # Debian's libzip CMake package names tools from another package; pkg-config is complete.
@@ -59,7 +61,7 @@ else()
   pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 
   add_library(vantil_dep_curl INTERFACE)
-  target_link_libraries(vantil_dep_curl INTERFACE CURL::libcurl)
+  target_link_libraries(vantil_dep_curl INTERFACE CURL::libcurl OpenSSL::SSL)
   add_library(vantil_dep_sodium INTERFACE)
   target_link_libraries(vantil_dep_sodium INTERFACE PkgConfig::SODIUM)
   add_library(vantil_dep_brotli INTERFACE)

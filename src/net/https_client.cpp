@@ -7,6 +7,9 @@
 #include "net/http_status.hpp"
 #include "net/no_proxy.hpp"
 #include "net/system_proxy.hpp"
+#include "net/tls_probe.hpp"
+#include "net/tls_refusal.hpp"
+#include "net/tls_watch.hpp"
 #include "net/url.hpp"
 #include "os/excerpt.hpp"
 
@@ -52,6 +55,14 @@ bool is_tls_failure(CURLcode code) {
     return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR || code == CURLE_SSL_CERTPROBLEM ||
            code == CURLE_SSL_CIPHER || code == CURLE_SSL_CACERT_BADFILE || code == CURLE_SSL_ISSUER_ERROR ||
            code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+}
+
+// The codes a handshake the server refused ends with: during the handshake, or, when the server
+// refuses the client's last flight of TLS 1.3 after it seemed done, at the first send or read (or
+// at the address lookup of the socket it already closed).
+bool is_refused_handshake(CURLcode code) {
+    return code == CURLE_SSL_CONNECT_ERROR || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR ||
+           code == CURLE_GOT_NOTHING;
 }
 
 // The scheme of a proxy URL as libcurl reads it: http when it names none.
@@ -345,11 +356,40 @@ std::string resolve(const std::string& base, const std::string& location) {
 }
 
 // One request, no redirect followed; `transfer.redirect` tells when the reply asks for one.
+// Why the server refused the handshake, when what was seen tells; none otherwise.
+std::optional<std::string> explain_refused_handshake(TlsWatch& watch, const ProbeRoute& route) {
+    const TlsSighting seen = watch.sighting(route);
+    if (versions_refused(seen)) return describe_version_refusal(seen, ask_versions(route, versions_to_ask(seen)));
+    // A server that asks and takes no for an answer gets on; one that refuses says so after the
+    // client's empty answer. An alert of this side's own is about the server's certificate.
+    if (seen.certificate_requested && !seen.alert_sent) return std::string(kClientCertificateRefusal);
+    return std::nullopt;
+}
+
+// The proxy a request took, set again on another handle to reach the same server: the
+// environment's is named, since libcurl would read another variable for a plain URL.
+std::function<bool(CURL*)> same_proxy(const ClientOptions& options, const ProxyChoice& choice,
+                                      const ParsedUrl& target) {
+    std::optional<std::string> proxy;
+    if (!choice.disabled) {
+        proxy = choice.proxy;
+        if (!proxy && choice.use.source == ProxyUse::Source::Environment) proxy = environment_proxy(target.scheme);
+    }
+    return [proxy, anchor = options.trust_anchor](CURL* h) {
+        bool ok = curl_easy_setopt(h, CURLOPT_PROXY, proxy ? proxy->c_str() : "") == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_NOPROXY, proxy ? "" : "*") == CURLE_OK;
+        if (ok && !anchor.empty()) ok = curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, anchor.c_str()) == CURLE_OK;
+        return ok;
+    };
+}
+
 std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOptions& options_, ProxyUse& proxy_used_,
                                                  const std::string& url, const ParsedUrl& target,
                                                  const HeaderList& headers, bool same_origin,
                                                  std::optional<std::chrono::milliseconds> timeout, Transfer& transfer) {
     std::array<char, CURL_ERROR_SIZE> error{};
+    // Made before the handle, which tells it of the handshake until the handle is gone.
+    TlsWatch tls_watch;
     CurlSlist header_lines;
     for (const auto& header : headers) {
         if (!same_origin && is_credential_header(header.name)) continue;
@@ -409,6 +449,7 @@ std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOpti
         set(CURLOPT_CAINFO, options_.trust_anchor.c_str());
         set(CURLOPT_PROXY_CAINFO, options_.trust_anchor.c_str());
     }
+    if (ok && target.scheme == "https") ok = tls_watch.attach(h);
     if (!ok) return std::unexpected(std::string("the HTTPS client refused its settings"));
 
     const CURLcode rc = curl_easy_perform(h);
@@ -427,16 +468,20 @@ std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOpti
         long connect_code = 0;
         const bool tunnel_answered =
             curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code) == CURLE_OK && connect_code != 0;
+        const bool https_proxy = !proxy_used_.url.empty() && proxy_scheme(proxy_used_.url) == "https";
         if (!proxy_used_.url.empty() && connect_code >= 300) {
             text = "the proxy " + proxy_used_.url + " refused the tunnel with status " +
                    status_with_reason(connect_code) + " (" + text + ")";
-        } else if (!proxy_used_.url.empty() && !tunnel_answered && is_tls_failure(rc) &&
-                   proxy_scheme(proxy_used_.url) == "https") {
+        } else if (https_proxy && !tunnel_answered && is_tls_failure(rc)) {
             // Before the tunnel answered, a TLS failure is the proxy's, not the server's.
             text = (rc == CURLE_PEER_FAILED_VERIFICATION
                         ? "the certificate of the proxy " + proxy_used_.url + " was refused: "
                         : "TLS with the proxy " + proxy_used_.url + " failed: ") +
                    text;
+        } else if (target.scheme == "https" && !transfer.status_line_seen && is_refused_handshake(rc) &&
+                   (!https_proxy || tunnel_answered)) {
+            const ProbeRoute route{target.host, port_of(url), same_proxy(options_, choice, target)};
+            if (auto why = explain_refused_handshake(tls_watch, route)) text = std::move(*why);
         }
         return std::unexpected(without_credentials(std::move(text), {url, proxy}));
     }

@@ -20,7 +20,9 @@ const FeedServerPorts& feed_server() {
         return FeedServerPorts{doc.at("main").get<int>(),     doc.at("wronghost").get<int>(),
                                doc.at("otherca").get<int>(),  doc.at("plain").get<int>(),
                                doc.at("proxy").get<int>(),    doc.at("mute").get<int>(),
-                               doc.at("tlsproxy").get<int>(), doc.at("othercaproxy").get<int>()};
+                               doc.at("tlsproxy").get<int>(), doc.at("othercaproxy").get<int>(),
+                               doc.at("clientcert").get<int>(), doc.at("clientcert12").get<int>(),
+                               doc.at("tls13only").get<int>(), doc.at("tls12only").get<int>()};
     }();
     return ports;
 }

@@ -16,6 +16,10 @@ struct FeedServerPorts {
     int mute = 0;          // accepts connections, never answers
     int tlsproxy = 0;      // the CONNECT proxy over TLS (an https:// proxy), test CA
     int othercaproxy = 0;  // the same, certificate by an unrelated CA
+    int clientcert = 0;    // as main, but requires a client certificate (TLS 1.3 when spoken)
+    int clientcert12 = 0;  // the same, at most TLS 1.2
+    int tls13only = 0;     // as main, only TLS 1.3
+    int tls12only = 0;     // as main, only TLS 1.2
 };
 
 // Read once from the fixtures folder; throws when the server is not running.

@@ -27,6 +27,11 @@ Listeners on 127.0.0.1 (ports written to FIXTURES/feed-server.json):
                127.0.0.1/localhost/feed.proxy.test by the test CA
     othercaproxy   the same https:// proxy with a certificate by the unrelated CA
     mute       accepts connections and never says a word (no TLS handshake, no reply)
+    clientcert     TLS as main, but requires a client certificate by the test CA (TLS 1.3
+                   when the client speaks it: the refusal then comes after the client's Finished)
+    clientcert12   the same at most TLS 1.2 (the refusal is a handshake_failure alert)
+    tls13only      as main, only TLS 1.3
+    tls12only      as main, only TLS 1.2
 
 Replies are scripted by the path, so every case of a test names what it wants:
     /json/B64            200, application/json, the body B64 (URL-safe Base64, no padding)
@@ -380,10 +385,15 @@ class TlsProxyServer(ProxyServer):
         self.RequestHandlerClass(request, client_address, self)
 
 
-def tls_context(fixtures, name):
+def tls_context(fixtures, name, versions=None, client_certificate=False):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls = os.path.join(fixtures, "tls")
     context.load_cert_chain(os.path.join(tls, name + ".pem"), os.path.join(tls, name + ".key"))
+    if versions is not None:
+        context.minimum_version, context.maximum_version = versions
+    if client_certificate:
+        context.verify_mode = ssl.CERT_REQUIRED
+        context.load_verify_locations(os.path.join(tls, "ca.pem"))
     return context
 
 
@@ -400,6 +410,11 @@ def serve(fixtures):
         "mute": ProxyServer(("127.0.0.1", 0), MuteHandler),
         "tlsproxy": TlsProxyServer(tls_context(fixtures, "server")),
         "othercaproxy": TlsProxyServer(tls_context(fixtures, "other")),
+        "clientcert": Server(fixtures, tls_context(fixtures, "server", client_certificate=True)),
+        "clientcert12": Server(fixtures, tls_context(fixtures, "server", (ssl.TLSVersion.TLSv1_2, ssl.TLSVersion.TLSv1_2),
+                                                     client_certificate=True)),
+        "tls13only": Server(fixtures, tls_context(fixtures, "server", (ssl.TLSVersion.TLSv1_3, ssl.TLSVersion.TLSv1_3))),
+        "tls12only": Server(fixtures, tls_context(fixtures, "server", (ssl.TLSVersion.TLSv1_2, ssl.TLSVersion.TLSv1_2))),
     }
     for server in servers.values():
         threading.Thread(target=server.serve_forever, daemon=True).start()
