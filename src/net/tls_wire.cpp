@@ -131,6 +131,7 @@ std::optional<TlsOffer> client_hello_offer(std::span<const unsigned char> messag
     hello->vector(2);      // cipher suites
     hello->vector(1);      // compression methods
     std::optional<std::vector<std::uint16_t>> listed;
+    bool readable = true;
     const bool read = for_each_extension(*hello, [&](std::uint16_t type, std::span<const unsigned char> data) {
         if (type != kExtensionSupportedVersions) return;
         Cursor versions(data);
@@ -140,8 +141,9 @@ std::optional<TlsOffer> client_hello_offer(std::span<const unsigned char> messag
             const auto v = entries.number(2);
             if (entries.ok() && is_tls_version(v)) listed->push_back(static_cast<std::uint16_t>(v));  // not GREASE
         }
+        readable = readable && versions.ok() && versions.empty() && entries.ok();
     });
-    if (!read || !hello->ok()) return std::nullopt;
+    if (!read || !readable || !hello->ok()) return std::nullopt;
     TlsOffer offer;
     if (listed && !listed->empty()) {
         offer.versions = std::move(*listed);

@@ -326,6 +326,35 @@ TEST(HttpsClient, AnHttpsProxyIsCheckedAgainstTheGivenTrustAnchor) {
         << refused.head.error();
 }
 
+TEST(HttpsClient, AServerThatRequiresAClientCertificateSaysSoOnEveryRun) {
+    // Over TLS 1.3 the server refuses the client's last flight after the handshake seemed done,
+    // and libcurl fails at its first send or read, or at the address of the socket the server
+    // already closed: on each run one of several texts. Under Wine the client speaks TLS 1.2.
+    const std::string refusal = "the server asked for a client certificate (the studio has none to give)";
+    const auto& ports = feed_server();
+    for (const int port : {ports.clientcert, ports.clientcert12}) {
+        for (int run = 0; run < 10; ++run) {
+            SCOPED_TRACE(std::to_string(port) + ", run " + std::to_string(run));
+            const auto got = fetch(https_url("/status/200", port));
+            ASSERT_FALSE(got.head);
+            EXPECT_EQ(got.head.error(), refusal);
+        }
+    }
+    // Inside a proxy's tunnel, plain or TLS, the same.
+    for (const auto& proxy : {proxy_url(), "https://localhost:" + std::to_string(ports.tlsproxy)}) {
+        SCOPED_TRACE(proxy);
+        ClientOptions options;
+        options.proxy = proxy;
+        const auto got = fetch("https://feed.proxy.test:" + std::to_string(ports.clientcert) + "/status/200", options);
+        ASSERT_FALSE(got.head);
+        EXPECT_EQ(got.head.error(), refusal);
+    }
+    // Other refusals keep their own texts.
+    const auto other = fetch(https_url("/status/200", ports.otherca));
+    ASSERT_FALSE(other.head);
+    EXPECT_EQ(other.head.error().find("client certificate"), std::string::npos) << other.head.error();
+}
+
 TEST(HttpsClient, CredentialsNeverAppearInMessages) {
     const std::string secret = "s3cr3t-pass";
     const std::string with_credentials = "http://user:" + secret + "@127.0.0.1:1";

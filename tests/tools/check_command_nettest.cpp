@@ -13,6 +13,9 @@
 #include "support/tool_run.hpp"
 #include "update/feed/rollout.hpp"
 
+#include <cstdlib>
+#include <fstream>
+
 namespace {
 
 using vantil::test::b64url;
@@ -216,6 +219,98 @@ TEST(CheckCommand, FileNamesOutsideTheAnsiCodePage) {
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out)["verified"], true) << run.out;
     EXPECT_EQ(vantil::test::read_file(output), vantil::test::read_file(vantil::test::fixture("feed/app.exe")));
+}
+
+// A feed on the main server whose package is served by the listener on `port`.
+std::string feed_with_package_on(int port) {
+    const nlohmann::json doc = {{"version", "2.7.0"},
+                                {"platforms",
+                                 {{"windows-x86_64",
+                                   {{"url", https_url("/pkg/app.exe", port)},
+                                    {"signature", vantil::test::feed_fixture_base64("app.exe.minisig")}}}}}};
+    return https_url(vantil::test::json_path(doc.dump()));
+}
+
+// The message of a failed check, as --json and as text tell it; the same for the feed and for
+// the package.
+void expect_refusal(const std::vector<std::string>& args, const std::string& message) {
+    auto json_args = args;
+    json_args.push_back("--json");
+    const auto run = check(json_args);
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    const auto out = json_of(run);
+    EXPECT_EQ(out["kind"], "Http") << out.dump();
+    EXPECT_EQ(out["message"], message) << out.dump();
+    const auto text = check(args);
+    EXPECT_EQ(text.exit_code, 1);
+    EXPECT_NE(text.err.find("error: Http: " + message + "\n"), std::string::npos) << text.err;
+}
+
+std::vector<std::string> asking(const std::string& endpoint, bool download = false) {
+    std::vector<std::string> args = {"--endpoint", endpoint, "--current-version", "2.6.0"};
+    if (download) args.insert(args.end(), {"--download", "--pubkey", vantil::test::feed_fixture_base64("key.pub")});
+    return args;
+}
+
+TEST(CheckCommand, AServerThatRequiresAClientCertificateSaysSo) {
+    const std::string refusal = "the server asked for a client certificate (the studio has none to give)";
+    const auto& ports = vantil::test::feed_server();
+    for (const int port : {ports.clientcert, ports.clientcert12}) {
+        SCOPED_TRACE(port);
+        expect_refusal(asking(https_url(vantil::test::json_path("{}"), port)), refusal);
+        expect_refusal(asking(feed_with_package_on(port), true), refusal);
+    }
+}
+
+// This system's TLS limited for the tool's runs: on Linux through OpenSSL's system-wide
+// configuration, which the child reads as it starts. Schannel under Wine already offers at most
+// TLS 1.2, as Windows 10's does, and has nothing to set.
+class SystemTls {
+  public:
+    explicit SystemTls([[maybe_unused]] const std::string& setting) : scratch_("system-tls") {
+#ifndef _WIN32
+        const auto file = scratch_.path() / "openssl.cnf";
+        std::ofstream(file) << "openssl_conf = init\n[init]\nssl_conf = ssl\n[ssl]\nsystem_default = tls\n[tls]\n"
+                            << setting << "\n";
+        setenv("OPENSSL_CONF", file.c_str(), 1);
+#endif
+    }
+    ~SystemTls() {
+#ifndef _WIN32
+        unsetenv("OPENSSL_CONF");
+#endif
+    }
+    SystemTls(const SystemTls&) = delete;
+    SystemTls& operator=(const SystemTls&) = delete;
+
+  private:
+    vantil::test::ScratchDir scratch_;
+};
+
+TEST(CheckCommand, TlsVersionsThatDoNotMeetAreNamed) {
+    const auto& ports = vantil::test::feed_server();
+    const std::string proxied =
+        "https://feed.proxy.test:" + std::to_string(ports.tls13only) + vantil::test::json_path("{}");
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(ports.proxy);
+    {
+        const SystemTls at_most_tls12("Protocol = ALL, -TLSv1.3");
+        const std::string refusal = "the server speaks only TLS 1.3 and this system's TLS offers at most TLS 1.2";
+        expect_refusal(asking(https_url(vantil::test::json_path("{}"), ports.tls13only)), refusal);
+        expect_refusal(asking(feed_with_package_on(ports.tls13only), true), refusal);
+        auto through_proxy = asking(proxied);
+        through_proxy.insert(through_proxy.end(), {"--proxy", proxy});
+        expect_refusal(through_proxy, refusal);
+        // A server that speaks TLS 1.2 is reached as before.
+        EXPECT_EQ(check(asking(feed_with_package_on(ports.tls12only), true)).exit_code, 0);
+    }
+#ifndef _WIN32
+    {
+        const SystemTls at_least_tls13("MinProtocol = TLSv1.3");
+        const std::string refusal = "the server speaks only TLS 1.2 and this system's TLS requires at least TLS 1.3";
+        expect_refusal(asking(https_url(vantil::test::json_path("{}"), ports.tls12only)), refusal);
+        expect_refusal(asking(feed_with_package_on(ports.tls12only), true), refusal);
+    }
+#endif
 }
 
 TEST(CheckCommand, ErrorsAsJson) {
