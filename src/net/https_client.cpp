@@ -479,8 +479,8 @@ std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOpti
                         : "TLS with the proxy " + proxy_used_.url + " failed: ") +
                    text;
         } else if (long status = 0; target.scheme == "https" && is_refused_handshake(rc) &&
-                                    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
-                                    status == 0 && (!https_proxy || tunnel_answered)) {
+                                    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 0 &&
+                                    (!https_proxy || tunnel_answered)) {
             // No answer of the server's: a proxy's CONNECT reply is not one.
             const ProbeRoute route{target.host, port_of(url), same_proxy(options_, choice, target)};
             if (auto why = explain_refused_handshake(tls_watch, route)) text = std::move(*why);

@@ -14,8 +14,7 @@ struct TlsWatch::State {
 
 namespace {
 
-void on_message(int write_p, int /*version*/, int content_type, const void* buf, size_t len, SSL* /*ssl*/,
-                void* arg) {
+void on_message(int write_p, int /*version*/, int content_type, const void* buf, size_t len, SSL* /*ssl*/, void* arg) {
     auto* seen = static_cast<TlsSighting*>(arg);
     const std::span<const unsigned char> bytes(static_cast<const unsigned char*>(buf), len);
     if (content_type == SSL3_RT_HANDSHAKE && !bytes.empty()) {
@@ -40,7 +39,8 @@ CURLcode on_context(CURL* /*handle*/, void* context, void* user) {
 
 bool library_is_openssl() {
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    return info != nullptr && info->ssl_version != nullptr && std::string_view(info->ssl_version).starts_with("OpenSSL");
+    return info != nullptr && info->ssl_version != nullptr &&
+           std::string_view(info->ssl_version).starts_with("OpenSSL");
 }
 
 }  // namespace

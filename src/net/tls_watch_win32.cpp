@@ -1,11 +1,11 @@
 #define SECURITY_WIN32
 // The credentials structure of Windows 10 1809 on (SCH_CREDENTIALS) and what it names.
 #define SCHANNEL_USE_BLACKLISTS 1
-#include <winsock2.h>
-#include <windows.h>
-#include <subauth.h>
 #include <schannel.h>
 #include <security.h>
+#include <subauth.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <string>
 

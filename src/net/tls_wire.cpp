@@ -98,7 +98,8 @@ void put_extension(std::vector<unsigned char>& out, std::uint16_t type, const st
 
 bool is_address(std::string_view host) {
     if (host.starts_with('[')) return true;
-    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    return !host.empty() &&
+           std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
 }  // namespace
@@ -126,10 +127,10 @@ std::optional<TlsOffer> client_hello_offer(std::span<const unsigned char> messag
     auto hello = hello_body(message, kClientHello);
     if (!hello) return std::nullopt;
     const auto legacy = hello->number(2);
-    hello->take(32);       // random
-    hello->vector(1);      // session id
-    hello->vector(2);      // cipher suites
-    hello->vector(1);      // compression methods
+    hello->take(32);   // random
+    hello->vector(1);  // session id
+    hello->vector(2);  // cipher suites
+    hello->vector(1);  // compression methods
     std::optional<std::vector<std::uint16_t>> listed;
     bool readable = true;
     const bool read = for_each_extension(*hello, [&](std::uint16_t type, std::span<const unsigned char> data) {
@@ -162,10 +163,10 @@ std::optional<std::uint16_t> server_hello_version(std::span<const unsigned char>
     auto hello = hello_body(message, kServerHello);
     if (!hello) return std::nullopt;
     const auto legacy = hello->number(2);
-    hello->take(32);    // random
-    hello->vector(1);   // session id
-    hello->number(2);   // cipher suite
-    hello->number(1);   // compression method
+    hello->take(32);   // random
+    hello->vector(1);  // session id
+    hello->number(2);  // cipher suite
+    hello->number(1);  // compression method
     std::optional<std::uint32_t> selected;
     const bool read = for_each_extension(*hello, [&](std::uint16_t type, std::span<const unsigned char> data) {
         if (type != kExtensionSupportedVersions) return;
@@ -259,8 +260,9 @@ std::vector<unsigned char> probe_client_hello(std::uint16_t version, std::string
         put_numbers(hello, {0x1301, 0x1302, 0x1303}, 2);
     else
         // ECDHE with AES-GCM and ChaCha20 (TLS 1.2), ECDHE and RSA with AES-CBC (every version).
-        put_numbers(hello, {0xc02b, 0xc02f, 0xc02c, 0xc030, 0xcca9, 0xcca8, 0xc009, 0xc013, 0xc00a, 0xc014, 0x009c,
-                            0x009d, 0x002f, 0x0035},
+        put_numbers(hello,
+                    {0xc02b, 0xc02f, 0xc02c, 0xc030, 0xcca9, 0xcca8, 0xc009, 0xc013, 0xc00a, 0xc014, 0x009c, 0x009d,
+                     0x002f, 0x0035},
                     2);
     put(hello, 1, 1);
     put(hello, 0, 1);  // no compression

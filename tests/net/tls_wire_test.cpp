@@ -61,15 +61,16 @@ TEST(TlsWire, ReadsWhatAClientHelloOffers) {
     } cases[] = {
         {"supported_versions, GREASE skipped",
          hello(kClientHello, kTls12, {{43, {6, 0x3a, 0x3a, 0x03, 0x04, 0x03, 0x03}}}),
-         std::vector<std::uint16_t>{kTls12, kTls13},
+         std::vector<std::uint16_t>{kTls12, kTls13}, true},
+        {"TLS 1.3 only", hello(kClientHello, kTls12, {{43, {2, 0x03, 0x04}}}), std::vector<std::uint16_t>{kTls13},
          true},
-        {"TLS 1.3 only", hello(kClientHello, kTls12, {{43, {2, 0x03, 0x04}}}), std::vector<std::uint16_t>{kTls13}, true},
         {"no supported_versions: up to the legacy version", hello(kClientHello, kTls12, {{10, {0, 2, 0, 0x1d}}}),
          std::vector<std::uint16_t>{kTls10, kTls11, kTls12}, false},
         {"no extensions at all", hello(kClientHello, kTls11, {}, false), std::vector<std::uint16_t>{kTls10, kTls11},
          false},
         {"a ServerHello is none", hello(kServerHello, kTls12, {}), std::nullopt, false},
-        {"an extension running past the end", hello(kClientHello, kTls12, {{43, {9, 0x03, 0x04}}}), std::nullopt, false},
+        {"an extension running past the end", hello(kClientHello, kTls12, {{43, {9, 0x03, 0x04}}}), std::nullopt,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,12 +17,11 @@ namespace vantil::test {
 const FeedServerPorts& feed_server() {
     static const FeedServerPorts ports = [] {
         const auto doc = nlohmann::json::parse(read_text(fixture("feed-server.json")));
-        return FeedServerPorts{doc.at("main").get<int>(),     doc.at("wronghost").get<int>(),
-                               doc.at("otherca").get<int>(),  doc.at("plain").get<int>(),
-                               doc.at("proxy").get<int>(),    doc.at("mute").get<int>(),
-                               doc.at("tlsproxy").get<int>(), doc.at("othercaproxy").get<int>(),
-                               doc.at("clientcert").get<int>(), doc.at("clientcert12").get<int>(),
-                               doc.at("tls13only").get<int>(), doc.at("tls12only").get<int>()};
+        return FeedServerPorts{
+            doc.at("main").get<int>(),         doc.at("wronghost").get<int>(),    doc.at("otherca").get<int>(),
+            doc.at("plain").get<int>(),        doc.at("proxy").get<int>(),        doc.at("mute").get<int>(),
+            doc.at("tlsproxy").get<int>(),     doc.at("othercaproxy").get<int>(), doc.at("clientcert").get<int>(),
+            doc.at("clientcert12").get<int>(), doc.at("tls13only").get<int>(),    doc.at("tls12only").get<int>()};
     }();
     return ports;
 }
