@@ -35,6 +35,7 @@
 #include "shell/gtk/web_data.hpp"
 #include "shell/gtk/window_entry.hpp"
 #include "shell/gtk/zoom_keys.hpp"
+#include "shell/hand_off_notices.hpp"
 #include "shell/link_rule.hpp"
 
 namespace vantil::shell::gtk {
@@ -293,7 +294,7 @@ class GtkBackend final : public Backend, public WindowHost {
     bool open_in_system(const std::string& url, WindowEntry* from) override {
         if (opener_(url)) return true;
         if (!from || !from->window) from = first_main_window();
-        if (from) show_notice(from->notice, "No program on this computer opens \u201c" + url + "\u201d.");
+        if (from) show_notice(from->notice, no_program_notice(url));
         return false;
     }
 

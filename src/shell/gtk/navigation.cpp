@@ -5,6 +5,7 @@
 
 #include "shell/gtk/load_failure.hpp"
 #include "shell/gtk/notice_bar.hpp"
+#include "shell/hand_off_notices.hpp"
 
 namespace vantil::shell::gtk {
 
@@ -82,16 +83,14 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
         // that click was in a frame of another site.
         const bool popup_from_frame = entry.secondary && entry.opened_from_frame;
         if (popup_from_frame) {
-            show_notice(from->notice,
-                        "A frame of another site tried to open \u201c" + url + "\u201d; it was not opened.");
+            show_notice(from->notice, frame_hand_off_notice(url));
         } else if (asked.user_gesture || (entry.secondary && entry.opened_by_gesture)) {
             if (entry.host->open_in_system(url, from) && asked.post) {
                 show_notice(from->notice,
                             "The form was not sent: the browser got only the address of \u201c" + url + "\u201d.");
             }
         } else {
-            show_notice(from->notice,
-                        "The page tried to open \u201c" + url + "\u201d without a click; it was not opened.");
+            show_notice(from->notice, unclicked_hand_off_notice(url));
         }
     }
     // What it showed stays; a popup that was to show the address leaves for the browser.
@@ -130,10 +129,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // popups only on a click, and never from a frame of another site, even on a click there.
 void hand_over_new_window(WindowEntry& opener, const std::string& url, bool gesture, bool from_frame) {
     if (!gesture) {
-        show_notice(opener.notice,
-                    "The page tried to open \u201c" + url + "\u201d without a click; it was not opened.");
+        show_notice(opener.notice, unclicked_hand_off_notice(url));
     } else if (from_frame) {
-        show_notice(opener.notice, "A frame of another site tried to open \u201c" + url + "\u201d; it was not opened.");
+        show_notice(opener.notice, frame_hand_off_notice(url));
     } else {
         opener.host->open_in_system(url, &opener);
     }

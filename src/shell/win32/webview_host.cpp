@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "os/native_text.hpp"
+#include "shell/link_rule.hpp"
 #include "shell/win32/webview2/com_handler.hpp"
 #include "shell/win32/webview2/environment_loader.hpp"
 #include "shell/win32/webview2/event_subscription.hpp"
@@ -26,6 +27,10 @@ std::wstring take(LPWSTR text) {
 std::wstring widen(std::string_view text) {
     const auto wide = os::utf8_to_utf16(text);
     return {wide.begin(), wide.end()};
+}
+
+std::string narrow(const std::wstring& text) {
+    return os::utf16_to_utf8(std::u16string(text.begin(), text.end()));
 }
 
 // The host's state, shared with every handler it registered: a handler that fires after the
@@ -183,8 +188,8 @@ HRESULT on_navigation_starting(State& state, ICoreWebView2NavigationStartingEven
     UINT64 id = 0;
     if (!request || FAILED(args->get_NavigationId(&id))) return S_OK;
     // Our own document is no navigation of the page's; anything else meets the link rule, also
-    // while ours is on its way.
-    if (state.own_document_asked && is_own_document_uri(request->uri) && !request->user_initiated) {
+    // while ours is on its way. The runtime counts a navigation of ours as the user's.
+    if (state.own_document_asked && is_own_document_uri(request->uri)) {
         state.own_document_asked = false;
         state.own_navigation = id;
         return S_OK;
@@ -196,6 +201,40 @@ HRESULT on_navigation_starting(State& state, ICoreWebView2NavigationStartingEven
     }
     state.page_navigation = id;
     state.current_uri = request->uri;
+    return S_OK;
+}
+
+HRESULT on_frame_navigation_starting(State& state, ICoreWebView2NavigationStartingEventArgs* args) {
+    if (state.closed || !state.callbacks.frame_navigation_starting) return S_OK;
+    const auto request = request_of(args);
+    if (request && !state.callbacks.frame_navigation_starting(request->uri, request->user_initiated))
+        args->put_Cancel(TRUE);
+    return S_OK;
+}
+
+// Whether the document that starts a launch is the page's own: the runtime names the origin of
+// the document that asked (a frame's own), or none for a navigation of ours.
+bool asked_by_page(State& state, const std::wstring& initiating_origin) {
+    if (initiating_origin.empty()) return true;
+    LPWSTR source = nullptr;
+    if (!state.view || FAILED(state.view->get_Source(&source))) return false;
+    const auto page = normalized_origin(narrow(take(source)));
+    return !page.empty() && normalized_origin(narrow(initiating_origin)) == page;
+}
+
+HRESULT on_external_launch(State& state, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+    if (!args) return S_OK;
+    // The runtime's own launch (and its prompt) never happens: only the shell's allow-listed
+    // hand-off may start a program.
+    args->put_Cancel(TRUE);
+    if (state.closed || !state.callbacks.external_launch) return S_OK;
+    LPWSTR uri = nullptr, origin = nullptr;
+    BOOL user = FALSE;
+    if (FAILED(args->get_Uri(&uri))) return S_OK;
+    const std::wstring address = take(uri);
+    const std::wstring initiating = SUCCEEDED(args->get_InitiatingOrigin(&origin)) ? take(origin) : L"?";
+    args->get_IsUserInitiated(&user);
+    state.callbacks.external_launch(address, asked_by_page(state, initiating), user != FALSE);
     return S_OK;
 }
 
@@ -229,19 +268,37 @@ HRESULT on_navigation_completed(State& state, ICoreWebView2NavigationCompletedEv
 
 // Registers `on_event(state, args)` for one event of the web view; the handler holds the state
 // weakly, so one that fires after the host is gone does nothing.
+template <class Source, class Handler, class Args>
+HRESULT subscribe_to(const StatePtr& state, Source* source,
+                     HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
+                     HRESULT (STDMETHODCALLTYPE Source::*remove)(EventRegistrationToken),
+                     HRESULT (*on_event)(State&, Args*)) {
+    auto subscription =
+        subscribe(source, add, remove, [weak = std::weak_ptr<State>(state), on_event](ICoreWebView2*, Args* args) {
+            const auto state = weak.lock();
+            return state ? on_event(*state, args) : S_OK;
+        });
+    if (!subscription) return subscription.error();
+    state->subscriptions.push_back(std::move(*subscription));
+    return S_OK;
+}
+
 template <class Handler, class Args>
 HRESULT subscribe_view(const StatePtr& state,
                        HRESULT (STDMETHODCALLTYPE ICoreWebView2::*add)(Handler*, EventRegistrationToken*),
                        HRESULT (STDMETHODCALLTYPE ICoreWebView2::*remove)(EventRegistrationToken),
                        HRESULT (*on_event)(State&, Args*)) {
-    auto subscription = subscribe(state->view.get(), add, remove,
-                                  [weak = std::weak_ptr<State>(state), on_event](ICoreWebView2*, Args* args) {
-                                      const auto state = weak.lock();
-                                      return state ? on_event(*state, args) : S_OK;
-                                  });
-    if (!subscription) return subscription.error();
-    state->subscriptions.push_back(std::move(*subscription));
-    return S_OK;
+    return subscribe_to(state, state->view.get(), add, remove, on_event);
+}
+
+// The runtime asks before it launches a program of the system only from ICoreWebView2_18 on;
+// an older one has no such event, and the navigation events alone decide.
+HRESULT watch_external_launches(const StatePtr& state) {
+    ComPtr<ICoreWebView2_18> view;
+    if (FAILED(state->view->QueryInterface(ICoreWebView2_18::kIid, reinterpret_cast<void**>(view.put()))) || !view)
+        return S_OK;
+    return subscribe_to(state, view.get(), &ICoreWebView2_18::add_LaunchingExternalUriScheme,
+                        &ICoreWebView2_18::remove_LaunchingExternalUriScheme, &on_external_launch);
 }
 
 // Requests to the local origin come to us: through the newer filter where the runtime has it
@@ -296,6 +353,11 @@ HRESULT set_up_view(const StatePtr& state) {
     if (FAILED(hr = subscribe_view(state, &View::add_NavigationStarting, &View::remove_NavigationStarting,
                                    &on_navigation_starting)))
         return hr;
+    if (s.callbacks.frame_navigation_starting &&
+        FAILED(hr = subscribe_view(state, &View::add_FrameNavigationStarting, &View::remove_FrameNavigationStarting,
+                                   &on_frame_navigation_starting)))
+        return hr;
+    if (FAILED(hr = watch_external_launches(state))) return hr;
     if (s.callbacks.permission_requested &&
         FAILED(hr = subscribe_view(state, &View::add_PermissionRequested, &View::remove_PermissionRequested,
                                    &on_permission_requested)))

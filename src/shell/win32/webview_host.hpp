@@ -23,6 +23,12 @@ struct WebViewCallbacks {
     std::function<std::string(const std::wstring& source_uri, const std::string& message)> bridge_message;
     // Optional: a navigation of the web view is about to start; false cancels it.
     std::function<bool(const std::wstring& uri, bool user_initiated)> navigation_starting;
+    // Optional: a frame of the page (any depth) is about to navigate; false cancels it.
+    std::function<bool(const std::wstring& uri, bool user_initiated)> frame_navigation_starting;
+    // Optional: the runtime is about to hand `uri` to a program of the system (a scheme it
+    // registered). Never left to the runtime: it is cancelled, and this decides what happens
+    // instead. `from_page`: the page's own document asked, not a frame of another origin.
+    std::function<void(const std::wstring& uri, bool from_page, bool user_initiated)> external_launch;
     // Optional: the page asks for a new window (`window_features`: it named a size, a position
     // or hidden bars); true means handled (no popup opens).
     std::function<bool(const std::wstring& uri, bool user_initiated, bool window_features)> new_window;

@@ -19,9 +19,11 @@
 #include "shell/backend.hpp"
 #include "shell/bridge.hpp"
 #include "shell/failure_page.hpp"
+#include "shell/hand_off_notices.hpp"
 #include "shell/link_rule.hpp"
 #include "shell/win32/dpi.hpp"
 #include "shell/win32/failure_panel.hpp"
+#include "shell/win32/notice_bar.hpp"
 #include "shell/win32/system_open.hpp"
 #include "shell/win32/user_data_folder.hpp"
 #include "shell/win32/webview_bridge.hpp"
@@ -43,7 +45,7 @@ constexpr DWORD kExStyle = 0;
 // Messages to the control window.
 constexpr UINT kExitMessage = WM_APP + 1;     // wParam: the exit code
 constexpr UINT kCleanupMessage = WM_APP + 2;  // releases every window and web view
-constexpr UINT kOpenMessage = WM_APP + 3;     // lParam: a std::string* address for the system's handler
+constexpr UINT kOpenMessage = WM_APP + 3;     // lParam: a HandOff* for the system's handler
 // To a studio window: start its web view again (Try Again), outside the button's own message.
 constexpr UINT kRetryMessage = WM_APP + 4;
 constexpr wchar_t kLocalOrigin[] = L"http://vantil.localhost";
@@ -53,10 +55,18 @@ std::wstring widen(std::string_view text) {
     return {wide.begin(), wide.end()};
 }
 
+// An address on its way to the system's handler, and the window whose bar tells when no
+// program takes it.
+struct HandOff {
+    std::string url;
+    HWND from = nullptr;
+};
+
 struct WindowEntry {
     Win32Backend* backend = nullptr;
     manifest::WindowSpec spec;
     HWND hwnd = nullptr;
+    NoticeBar notice;      // what happened outside the page
     FailurePanel failure;  // says why there is no web content, offers the download and Try Again
     UINT dpi = kBaseDpi;
     IconHandle big_icon;
@@ -287,14 +297,32 @@ class Win32Backend final : public Backend {
         callbacks.bridge_message = [this, raw](const std::wstring& source, const std::string& message) {
             return bridge_reply(*app_, raw->spec.label, source, message);
         };
-        callbacks.navigation_starting = [this](const std::wstring& uri, bool user) {
+        callbacks.navigation_starting = [this, raw](const std::wstring& uri, bool user) {
             // Top-level navigations only: the runtime raises frames' elsewhere.
-            return follow_link_rule({narrow(uri), LinkTarget::MainWindow}, user) == LinkAction::Stay;
+            return follow_link_rule(*raw, {narrow(uri), LinkTarget::MainWindow}, user) == LinkAction::Stay;
         };
-        callbacks.new_window = [this](const std::wstring& uri, bool user, bool features) {
+        callbacks.frame_navigation_starting = [this, raw](const std::wstring& uri, bool) {
+            // A frame, of any origin, never hands anything to the system, click or not.
+            const auto url = narrow(uri);
+            const auto action = rule_.decide({url, LinkTarget::Frame});
+            if (action == LinkAction::OpenInSystem) tell(*raw, frame_hand_off_notice(url));
+            return action == LinkAction::Stay;
+        };
+        callbacks.external_launch = [this, raw](const std::wstring& uri, bool from_page, bool user) {
+            // What the navigation events let by: judged as the window's own navigation, and
+            // launched only through our opener, which takes mail and phone addresses alone.
+            const auto url = narrow(uri);
+            if (!from_page) {
+                if (rule_.decide({url, LinkTarget::Frame}) == LinkAction::OpenInSystem)
+                    tell(*raw, frame_hand_off_notice(url));
+                return;
+            }
+            follow_link_rule(*raw, {url, LinkTarget::MainWindow}, user);
+        };
+        callbacks.new_window = [this, raw](const std::wstring& uri, bool user, bool features) {
             // A popup is left to the runtime, which opens it in a window of its own that shares
             // the session; our script and bridge are not in it.
-            return follow_link_rule({narrow(uri), LinkTarget::NewWindow, features}, user) != LinkAction::Popup;
+            return follow_link_rule(*raw, {narrow(uri), LinkTarget::NewWindow, features}, user) != LinkAction::Popup;
         };
         callbacks.permission_requested = [this](const std::wstring& uri) {
             // Only the hosted origin's own content is asked about; the local origin's page
@@ -315,21 +343,39 @@ class Win32Backend final : public Backend {
     }
 
     // A hand-off to the system needs the user's click: a page that sends the window elsewhere
-    // or opens windows by itself is stopped, as browsers stop popups.
-    LinkAction follow_link_rule(const LinkRequest& request, bool user_initiated) {
+    // or opens windows by itself is stopped, as browsers stop popups, and the bar says so.
+    LinkAction follow_link_rule(WindowEntry& entry, const LinkRequest& request, bool user_initiated) {
         const auto action = rule_.decide(request);
-        if (action == LinkAction::OpenInSystem && user_initiated) open_later(std::string(request.url));
+        if (action != LinkAction::OpenInSystem) return action;
+        if (user_initiated) {
+            open_later(std::string(request.url), entry.hwnd);
+        } else {
+            tell(entry, unclicked_hand_off_notice(request.url));
+        }
         return action;
+    }
+
+    // A word in the window's bar, above the page.
+    void tell(WindowEntry& entry, const std::string& text) {
+        if (released_ || !entry.hwnd) return;
+        entry.notice.show(entry.hwnd, instance_, widen(text), entry.dpi);
+        layout(entry);
     }
 
     // The system's handler may take its time or turn this thread's loop; neither may happen
     // inside the web view's own event, so the address goes through the control window.
-    void open_later(std::string url) {
-        auto* held = new std::string(std::move(url));
+    void open_later(std::string url, HWND from) {
+        auto* held = new HandOff{std::move(url), from};
         if (!control_ || !PostMessageW(control_, kOpenMessage, 0, reinterpret_cast<LPARAM>(held))) {
-            opener_(*held);
+            hand_off(*held);
             delete held;
         }
+    }
+
+    void hand_off(const HandOff& hand_off) {
+        if (opener_(hand_off.url)) return;
+        const auto it = std::ranges::find(windows_, hand_off.from, [](const auto& e) { return e->hwnd; });
+        if (it != windows_.end() && hand_off.from) tell(**it, no_program_notice(hand_off.url));
     }
 
     // The runtime's web error statuses that say the server's certificate was refused, and the
@@ -394,11 +440,14 @@ class Win32Backend final : public Backend {
         start_web_view(entry);
     }
 
+    // The bar along the top, the page (or the failure panel) under it.
     static void layout(WindowEntry& entry) {
         RECT client{};
         GetClientRect(entry.hwnd, &client);
-        if (entry.web_view) entry.web_view->set_bounds(client);
-        entry.failure.layout(client);
+        RECT page = client;
+        page.top = std::min(page.bottom, page.top + entry.notice.layout(client));
+        if (entry.web_view) entry.web_view->set_bounds(page);
+        entry.failure.layout(page);
     }
 
     void release() {
@@ -445,6 +494,7 @@ class Win32Backend final : public Backend {
                 SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                              suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
                 entry.failure.set_dpi(entry.dpi);
+                entry.notice.set_dpi(entry.dpi);
                 layout(entry);
                 return 0;
             }
@@ -470,7 +520,12 @@ class Win32Backend final : public Backend {
             case WM_COMMAND:
                 if (HIWORD(wparam) != BN_CLICKED) break;
                 if (LOWORD(wparam) == FailurePanel::kDownloadCommand) {
-                    open_later(kRuntimeDownloadUrl);
+                    open_later(kRuntimeDownloadUrl, hwnd);
+                    return 0;
+                }
+                if (LOWORD(wparam) == NoticeBar::kCloseCommand) {
+                    entry.notice.hide();
+                    layout(entry);
                     return 0;
                 }
                 if (LOWORD(wparam) == FailurePanel::kTryAgainCommand) {
@@ -527,8 +582,8 @@ class Win32Backend final : public Backend {
             return 1;
         }
         if (message == kOpenMessage) {
-            const std::unique_ptr<std::string> url(reinterpret_cast<std::string*>(lparam));
-            if (self && !self->released_) self->opener_(*url);
+            const std::unique_ptr<HandOff> held(reinterpret_cast<HandOff*>(lparam));
+            if (self && !self->released_) self->hand_off(*held);
             return 0;
         }
         return DefWindowProcW(hwnd, message, wparam, lparam);

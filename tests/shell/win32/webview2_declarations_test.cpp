@@ -68,6 +68,14 @@ TEST(WebView2Declarations, InterfaceIdsMatchTheirTexts) {
         {"PermissionRequestedArgs", L"{973ae2ef-ff18-4894-8fb2-3c758f046810}",
          &ICoreWebView2PermissionRequestedEventArgs::kIid},
         {"WindowFeatures", L"{5eaf559f-b46e-4397-8860-e422f287ff1e}", &ICoreWebView2WindowFeatures::kIid},
+        {"WindowCloseRequestedHandler", L"{5c19e9e0-092f-486b-affa-ca8231913039}",
+         &ICoreWebView2WindowCloseRequestedEventHandler::kIid},
+        {"CoreWebView2_18", L"{7a626017-28be-49b2-b865-3ba2b3522d90}", &ICoreWebView2_18::kIid},
+        {"CoreWebView2_22", L"{db75dfc7-a857-4632-a398-6969dde26c0a}", &ICoreWebView2_22::kIid},
+        {"LaunchingExternalUriSchemeHandler", L"{74f712e0-8165-43a9-a13f-0cce597e75df}",
+         &ICoreWebView2LaunchingExternalUriSchemeEventHandler::kIid},
+        {"LaunchingExternalUriSchemeArgs", L"{07d1a6c3-7175-4ba1-9306-e593ca07e46c}",
+         &ICoreWebView2LaunchingExternalUriSchemeEventArgs::kIid},
     };
     for (const auto& c : cases) {
         GUID parsed{};
@@ -114,7 +122,21 @@ TEST(WebView2Declarations, FunctionsSitInTheirVtableSlots) {
     EXPECT_EQ(slot_of(&ICoreWebView2::PostWebMessageAsJson), 32);
     EXPECT_EQ(slot_of(&ICoreWebView2::add_WebMessageReceived), 34);
     EXPECT_EQ(slot_of(&ICoreWebView2::remove_WebMessageReceived), 35);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_FrameNavigationStarting), 17);
+    EXPECT_EQ(slot_of(&ICoreWebView2::remove_FrameNavigationStarting), 18);
     EXPECT_EQ(slot_of(&ICoreWebView2::add_NewWindowRequested), 44);
+    EXPECT_EQ(slot_of(&ICoreWebView2::add_WindowCloseRequested), 59);
+    EXPECT_EQ(slot_of(&ICoreWebView2::remove_WindowCloseRequested), 60);
+    EXPECT_EQ(slot_of(&ICoreWebView2_18::add_LaunchingExternalUriScheme), 117);
+    EXPECT_EQ(slot_of(&ICoreWebView2_18::remove_LaunchingExternalUriScheme), 118);
+    EXPECT_EQ(slot_of(&ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds), 123);
+    EXPECT_EQ(slot_of(&ICoreWebView2LaunchingExternalUriSchemeEventArgs::get_InitiatingOrigin), 4);
+    EXPECT_EQ(slot_of(&ICoreWebView2LaunchingExternalUriSchemeEventArgs::get_IsUserInitiated), 5);
+    EXPECT_EQ(slot_of(&ICoreWebView2LaunchingExternalUriSchemeEventArgs::put_Cancel), 7);
+    EXPECT_EQ(slot_of(&ICoreWebView2NewWindowRequestedEventArgs::put_NewWindow), 4);
+    EXPECT_EQ(slot_of(&ICoreWebView2NewWindowRequestedEventArgs::GetDeferral), 9);
+    EXPECT_EQ(slot_of(&ICoreWebView2Settings::put_IsWebMessageEnabled), 6);
+    EXPECT_EQ(slot_of(&ICoreWebView2Deferral::Complete), 3);
     EXPECT_EQ(slot_of(&ICoreWebView2::add_WebResourceRequested), 55);
     EXPECT_EQ(slot_of(&ICoreWebView2::AddWebResourceRequestedFilter), 57);
     EXPECT_EQ(slot_of(&ICoreWebView2Settings::put_IsZoomControlEnabled), 18);

@@ -76,6 +76,10 @@ struct Fake {
     FakeRuntimeProcessFailed process_failed = nullptr;
     FakeRuntimePermissionRequested permission_requested = nullptr;
     FakeRuntimeUserZoom user_zoom = nullptr;
+    FakeRuntimeFrameNavigationStarting frame_navigation_starting = nullptr;
+    FakeRuntimeLaunch launch = nullptr;
+    FakeRuntimePopupNavigationStarting popup_navigation_starting = nullptr;
+    FakeRuntimePopupClose popup_close = nullptr;
 
     // Loads the DLL itself when the shell has not yet, so that failures can be set up first.
     static Fake load() { return from(LoadLibraryW(test::native_path(VANTIL_TEST_FAKE_RUNTIME_DLL).c_str())); }
@@ -100,12 +104,17 @@ struct Fake {
         get(f.process_failed, "fake_runtime_process_failed");
         get(f.permission_requested, "fake_runtime_permission_requested");
         get(f.user_zoom, "fake_runtime_user_zoom");
+        get(f.frame_navigation_starting, "fake_runtime_frame_navigation_starting");
+        get(f.launch, "fake_runtime_launch");
+        get(f.popup_navigation_starting, "fake_runtime_popup_navigation_starting");
+        get(f.popup_close, "fake_runtime_popup_close");
         return f;
     }
     [[nodiscard]] bool complete() const {
         return fail && offer && status_fn && text_fn && request_fn && post && navigation_starting && new_window &&
                new_window_sized && navigation_completed && navigation_completed_id && process_failed &&
-               permission_requested && user_zoom;
+               permission_requested && user_zoom && frame_navigation_starting && launch && popup_navigation_starting &&
+               popup_close;
     }
     [[nodiscard]] FakeRuntimeStatus status() const {
         FakeRuntimeStatus s{};
@@ -181,6 +190,26 @@ std::wstring child_texts(HWND hwnd) {
     return all;
 }
 
+// The child control of `parent` whose text is `text`.
+HWND child_with_text(HWND parent, const wchar_t* text) {
+    struct Search {
+        const wchar_t* text;
+        HWND found = nullptr;
+    } search{text};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t own[256] = {};
+            GetWindowTextW(child, own, 256);
+            if (lstrcmpW(own, s->text) != 0) return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // Shell options whose system handler records the addresses it is handed.
 shell::ShellOptions recording_opener(std::vector<std::string>& opened) {
     shell::ShellOptions options;
@@ -220,6 +249,7 @@ class WebViewHost : public ::testing::Test {
         fake_.fail(kFakeFailController, S_OK);
         fake_.fail(kFakeFailRegistration, S_OK);
         fake_.offer(kFakeOfferWebView22, 0);
+        fake_.offer(kFakeOfferWebView18, 0);
         before_ = fake_.status();
     }
     void TearDown() override {
@@ -229,7 +259,11 @@ class WebViewHost : public ::testing::Test {
         EXPECT_EQ(after.web_view_alive, 0);
         EXPECT_EQ(after.handlers, 0);
         EXPECT_EQ(after.pending, 0);
+        EXPECT_EQ(after.popups, 0);
+        EXPECT_EQ(after.open_deferrals, 0);
         EXPECT_EQ(after.controllers_closed - before_.controllers_closed, after.controllers - before_.controllers);
+        // Nothing went past the shell to the system or into a window of the runtime's own.
+        EXPECT_EQ(after.external_launches, before_.external_launches);
     }
     bool wait_for_navigation() {
         return pump_until([&] { return fake_.status().navigations > before_.navigations; });
@@ -469,6 +503,114 @@ TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
     EXPECT_EQ(code, 0);
 }
 
+// What the window's bar says now (empty when it shows nothing).
+std::wstring bar_text() {
+    HWND hwnd = studio_window();
+    return hwnd ? child_texts(hwnd) : std::wstring();
+}
+
+bool contains(const std::wstring& text, std::wstring_view part) {
+    return text.find(part) != std::wstring::npos;
+}
+
+// A hand-off to the system needs the main frame and a click: a frame (of any origin) never
+// reaches the system, and a launch of a program's scheme is never left to the runtime, on a
+// runtime that asks before it launches and on one that does not.
+class WebViewHostHandOff : public WebViewHost, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WebViewHostHandOff, FramesNeverHandOverAndTheRuntimeLaunchesNothingItself) {
+    fake_.offer(kFakeOfferWebView18, GetParam() ? 1 : 0);
+    std::vector<std::string> opened;
+    shell::ShellOptions options;
+    // The system takes web and mail addresses here, and no phone number.
+    options.open_in_system = [&opened](const std::string& url) {
+        if (url.starts_with("tel:")) return false;
+        opened.push_back(url);
+        return true;
+    };
+    // The fake has delivered all it owes, and our hand-offs, which come through the loop, are made.
+    const auto settled = [&] {
+        const bool done = settle();
+        pump_until([] { return false; }, 50ms);
+        return done;
+    };
+    const int code = run_shell(
+        [&](const shell::AppHandle&) {
+            ASSERT_TRUE(wait_for_navigation());
+            const wchar_t* framer = L"https://framer.example/mailer.html";
+            // A foreign frame starts the mail program again and again, with and without a click.
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(fake_.frame_navigation_starting(framer, L"mailto:victim@example.com", i % 2), 1) << i;
+            }
+            ASSERT_TRUE(settled());
+            EXPECT_TRUE(opened.empty());
+            EXPECT_TRUE(
+                contains(bar_text(), L"A frame of another site tried to open \u201cmailto:victim@example.com\u201d"));
+            struct Case {
+                const wchar_t* uri;
+                int cancelled;
+            };
+            // Frames keep web pages and the documents a page makes; other schemes go nowhere.
+            for (const auto& c :
+                 {Case{L"tel:+41441234567", 1}, Case{L"vscode://file/C:/x", 1}, Case{L"file:///C:/Windows/win.ini", 1},
+                  Case{L"https://maps.example.com/embed", 0}, Case{L"https://127.0.0.1:1/widget", 0},
+                  Case{L"about:blank", 0}, Case{L"data:text/html,hi", 0}}) {
+                EXPECT_EQ(fake_.frame_navigation_starting(framer, c.uri, 1), c.cancelled)
+                    << std::string(c.uri, c.uri + wcslen(c.uri));
+            }
+            ASSERT_TRUE(settled());
+            EXPECT_TRUE(opened.empty());
+            // The bar closes.
+            HWND close = child_with_text(studio_window(), L"Close");
+            ASSERT_TRUE(close);
+            SendMessageW(close, BM_CLICK, 0, 0);
+            EXPECT_EQ(bar_text(), L"");
+
+            // The page itself: without a click it is stopped, with a word; with one it goes.
+            EXPECT_EQ(fake_.navigation_starting(L"mailto:team@vantil-cloud.dev", 0), 1);
+            ASSERT_TRUE(settled());
+            EXPECT_TRUE(opened.empty());
+            EXPECT_TRUE(contains(bar_text(),
+                                 L"The page tried to open \u201cmailto:team@vantil-cloud.dev\u201d without a "
+                                 L"click; it was not opened."));
+            EXPECT_EQ(fake_.navigation_starting(L"mailto:team@vantil-cloud.dev", 1), 1);
+            ASSERT_TRUE(settled());
+            EXPECT_EQ(opened, std::vector<std::string>{"mailto:team@vantil-cloud.dev"});
+            // No program takes the address: the bar says so.
+            EXPECT_EQ(fake_.navigation_starting(L"tel:+41441234567", 1), 1);
+            ASSERT_TRUE(settled());
+            EXPECT_TRUE(contains(bar_text(), L"No program on this computer opens \u201ctel:+41441234567\u201d."));
+
+            // A launch the runtime is about to make by itself, whatever led to it, is never its
+            // own: from a frame or without a click refused, else through our opener, which
+            // takes mail and phone addresses only.
+            opened.clear();
+            fake_.launch(L"mailto:victim@example.com", L"https://framer.example", 1);
+            fake_.launch(L"mailto:victim@example.com", L"https://127.0.0.1:1", 0);
+            fake_.launch(L"vscode://file/C:/x", L"https://127.0.0.1:1", 1);
+            fake_.launch(L"ms-settings:privacy", L"", 1);
+            ASSERT_TRUE(settled());
+            EXPECT_TRUE(opened.empty()) << opened.front();
+            fake_.launch(L"mailto:team@vantil-cloud.dev?subject=Hi", L"https://127.0.0.1:1", 1);
+            ASSERT_TRUE(settled());
+            if (GetParam()) {
+                EXPECT_EQ(opened, std::vector<std::string>{"mailto:team@vantil-cloud.dev?subject=Hi"});
+                EXPECT_EQ(fake_.status().external_launches, before_.external_launches);
+            } else {
+                // An older runtime does not ask: what it launches is its own (the frame events
+                // above are what keeps frames out there).
+                EXPECT_TRUE(opened.empty());
+                EXPECT_EQ(fake_.status().external_launches - before_.external_launches, 5);
+                before_.external_launches = fake_.status().external_launches;
+            }
+        },
+        options);
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runtimes, WebViewHostHandOff, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "asking" : "older"; });
+
 TEST_F(WebViewHost, AFailedNavigationShowsOurPageThatRetriesIt) {
     const int code = run_shell([&](const shell::AppHandle&) {
         ASSERT_TRUE(wait_for_navigation());
@@ -642,26 +784,6 @@ TEST_P(WebViewHostFailure, LeavesTheWindowOpenWithTheMessage) {
         EXPECT_EQ(fake_.status().live_objects, 0);
     });
     EXPECT_EQ(code, 0);
-}
-
-// The child control of `parent` whose text is `text`.
-HWND child_with_text(HWND parent, const wchar_t* text) {
-    struct Search {
-        const wchar_t* text;
-        HWND found = nullptr;
-    } search{text};
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t own[256] = {};
-            GetWindowTextW(child, own, 256);
-            if (lstrcmpW(own, s->text) != 0) return TRUE;
-            s->found = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 // Without the runtime the window says so and offers its download page, through the system's

@@ -76,6 +76,7 @@ struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2PermissionRequestedEventArgs;
+struct ICoreWebView2LaunchingExternalUriSchemeEventArgs;
 
 VANTIL_WV2_BEGIN(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, IUnknown, 3, 0xb99369f3, 0x9b11,
                  0x47b5, 0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17)
@@ -121,6 +122,17 @@ VANTIL_WV2_END()
 VANTIL_WV2_BEGIN(ICoreWebView2PermissionRequestedEventHandler, IUnknown, 3, 0x15e1c6a3, 0xc72a, 0x4df3, 0x91, 0xd7,
                  0xd0, 0x97, 0xfb, 0xec, 0x6b, 0xfd)
 VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2* sender, ICoreWebView2PermissionRequestedEventArgs* args) = 0;
+VANTIL_WV2_END()
+
+VANTIL_WV2_BEGIN(ICoreWebView2WindowCloseRequestedEventHandler, IUnknown, 3, 0x5c19e9e0, 0x092f, 0x486b, 0xaf, 0xfa,
+                 0xca, 0x82, 0x31, 0x91, 0x30, 0x39)
+// `args` is always null.
+VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+VANTIL_WV2_END()
+
+VANTIL_WV2_BEGIN(ICoreWebView2LaunchingExternalUriSchemeEventHandler, IUnknown, 3, 0x74f712e0, 0x8165, 0x43a9, 0xa1,
+                 0x3f, 0x0c, 0xce, 0x59, 0x7e, 0x75, 0xdf)
+VANTIL_WV2_SLOT(3) Invoke(ICoreWebView2* sender, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) = 0;
 VANTIL_WV2_END()
 
 // ---- objects of the runtime ----
@@ -203,8 +215,11 @@ VANTIL_WV2_UNUSED(14)
 VANTIL_WV2_SLOT(15)
 add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken* token) = 0;
 VANTIL_WV2_SLOT(16) remove_NavigationCompleted(EventRegistrationToken token) = 0;
-VANTIL_WV2_UNUSED(17)
-VANTIL_WV2_UNUSED(18)
+// Navigations of the page's frames (any depth), before their request; the handler is that of
+// the main frame's NavigationStarting.
+VANTIL_WV2_SLOT(17)
+add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token) = 0;
+VANTIL_WV2_SLOT(18) remove_FrameNavigationStarting(EventRegistrationToken token) = 0;
 VANTIL_WV2_UNUSED(19)
 VANTIL_WV2_UNUSED(20)
 VANTIL_WV2_UNUSED(21)
@@ -253,15 +268,18 @@ add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
 VANTIL_WV2_SLOT(56) remove_WebResourceRequested(EventRegistrationToken token) = 0;
 VANTIL_WV2_SLOT(57) AddWebResourceRequestedFilter(LPCWSTR uri_glob, int resource_context) = 0;
 VANTIL_WV2_SLOT(58) RemoveWebResourceRequestedFilter(LPCWSTR uri_glob, int resource_context) = 0;
-VANTIL_WV2_UNUSED(59)
-VANTIL_WV2_UNUSED(60)
+// window.close() in a window the page opened.
+VANTIL_WV2_SLOT(59)
+add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
+VANTIL_WV2_SLOT(60) remove_WindowCloseRequested(EventRegistrationToken token) = 0;
 VANTIL_WV2_END()
 
-// The newer resource filter, which also covers iframes of other origins. Slots 61 to 122
-// belong to ICoreWebView2_2 to ICoreWebView2_21, which the shell does not call; reached by
+// The event before the runtime hands an address of a scheme registered with the system (mail,
+// custom protocols) to its program, after the navigation's starting event. Slots 61 to 116
+// belong to ICoreWebView2_2 to ICoreWebView2_17, which the shell does not call; reached by
 // QueryInterface, absent from older runtimes.
-VANTIL_WV2_BEGIN(ICoreWebView2_22, ICoreWebView2, 61, 0xdb75dfc7, 0xa857, 0x4632, 0xa3, 0x98, 0x69, 0x69, 0xdd, 0xe2,
-                 0x6c, 0x0a)
+VANTIL_WV2_BEGIN(ICoreWebView2_18, ICoreWebView2, 61, 0x7a626017, 0x28be, 0x49b2, 0xb8, 0x65, 0x3b, 0xa2, 0xb3, 0x52,
+                 0x2d, 0x90)
 VANTIL_WV2_UNUSED(61)
 VANTIL_WV2_UNUSED(62)
 VANTIL_WV2_UNUSED(63)
@@ -275,7 +293,24 @@ VANTIL_WV2_UNUSED_TEN(7)
 VANTIL_WV2_UNUSED_TEN(8)
 VANTIL_WV2_UNUSED_TEN(9)
 VANTIL_WV2_UNUSED_TEN(10)
-VANTIL_WV2_UNUSED_TEN(11)
+VANTIL_WV2_UNUSED(110)
+VANTIL_WV2_UNUSED(111)
+VANTIL_WV2_UNUSED(112)
+VANTIL_WV2_UNUSED(113)
+VANTIL_WV2_UNUSED(114)
+VANTIL_WV2_UNUSED(115)
+VANTIL_WV2_UNUSED(116)
+VANTIL_WV2_SLOT(117)
+add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* handler,
+                               EventRegistrationToken* token) = 0;
+VANTIL_WV2_SLOT(118) remove_LaunchingExternalUriScheme(EventRegistrationToken token) = 0;
+VANTIL_WV2_END()
+
+// The newer resource filter, which also covers iframes of other origins. Slots 119 to 122
+// belong to ICoreWebView2_19 to ICoreWebView2_21, which the shell does not call.
+VANTIL_WV2_BEGIN(ICoreWebView2_22, ICoreWebView2_18, 119, 0xdb75dfc7, 0xa857, 0x4632, 0xa3, 0x98, 0x69, 0x69, 0xdd,
+                 0xe2, 0x6c, 0x0a)
+VANTIL_WV2_UNUSED(119)
 VANTIL_WV2_UNUSED(120)
 VANTIL_WV2_UNUSED(121)
 VANTIL_WV2_UNUSED(122)
@@ -404,6 +439,18 @@ VANTIL_WV2_SLOT(7) put_State(int state) = 0;
 VANTIL_WV2_UNUSED(8)
 VANTIL_WV2_END()
 
+// get_InitiatingOrigin: the origin of the document that asked (a frame's own), empty for the
+// host's own Navigate. Cancel TRUE: nothing is launched and the runtime asks nobody.
+VANTIL_WV2_BEGIN(ICoreWebView2LaunchingExternalUriSchemeEventArgs, IUnknown, 3, 0x07d1a6c3, 0x7175, 0x4ba1, 0x93, 0x06,
+                 0xe5, 0x93, 0xca, 0x07, 0xe4, 0x6c)
+VANTIL_WV2_SLOT(3) get_Uri(LPWSTR* uri) = 0;
+VANTIL_WV2_SLOT(4) get_InitiatingOrigin(LPWSTR* origin) = 0;
+VANTIL_WV2_SLOT(5) get_IsUserInitiated(BOOL* user_initiated) = 0;
+VANTIL_WV2_SLOT(6) get_Cancel(BOOL* cancel) = 0;
+VANTIL_WV2_SLOT(7) put_Cancel(BOOL cancel) = 0;
+VANTIL_WV2_SLOT(8) GetDeferral(ICoreWebView2Deferral** deferral) = 0;
+VANTIL_WV2_END()
+
 #undef VANTIL_WV2_BEGIN
 #undef VANTIL_WV2_SLOT
 #undef VANTIL_WV2_UNUSED
@@ -418,7 +465,9 @@ constexpr bool plain_interface = std::is_polymorphic_v<T> && !std::has_virtual_d
 
 static_assert(ICoreWebView2::kLastSlot == 60);
 static_assert(ICoreWebView2Controller::kLastSlot == 25);
-static_assert(ICoreWebView2_22::kFirstSlot == ICoreWebView2::kLastSlot + 1 && ICoreWebView2_22::kLastSlot == 124);
+static_assert(ICoreWebView2_18::kFirstSlot == ICoreWebView2::kLastSlot + 1 && ICoreWebView2_18::kLastSlot == 118);
+static_assert(ICoreWebView2_22::kFirstSlot == ICoreWebView2_18::kLastSlot + 1 && ICoreWebView2_22::kLastSlot == 124);
+static_assert(ICoreWebView2LaunchingExternalUriSchemeEventArgs::kLastSlot == 8);
 static_assert(ICoreWebView2Settings::kLastSlot == 20);
 static_assert(ICoreWebView2Environment::kLastSlot == 5);
 static_assert(ICoreWebView2WebResourceRequest::kLastSlot == 9);

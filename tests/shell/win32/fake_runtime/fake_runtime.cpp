@@ -1,12 +1,17 @@
 // A fake WebView2 runtime for tests: our own DLL named as the runtime's client DLL, with its
 // export, built on the shell's own declarations. Under Wine, which cannot run the real runtime,
 // it lets the real hosting code create an environment, a controller and a web view, and lets a
-// test raise the web view's events (resource requests, web messages, navigation starting, new
-// window, process failure) and see what the shell answered. Everything runs on the calling
-// STA thread. As strict as the real runtime: every completion and event that a call of the
-// shell causes arrives later, through the thread's message loop, never inside the call; an
-// added script applies only to documents created after its completion; a navigation started
-// while another is in flight cancels it, and both complete; focus moves are recorded.
+// test raise the web view's events (resource requests, web messages, navigation starting of the
+// page and its frames, new window, window close, process failure) and see what the shell
+// answered. Everything runs on the calling STA thread. As strict as the real runtime: every
+// completion and event that a call of the shell causes arrives later, through the thread's
+// message loop, never inside the call; an added script applies only to documents created after
+// its completion; a navigation started while another is in flight cancels it, and both complete;
+// a navigation the host starts counts as the user's; a navigation let through to a scheme of
+// the system's programs is launched unless a launching handler cancels it (only a runtime that
+// offers ICoreWebView2_18 asks one), and ends as aborted; a new window that no handler set or
+// handled opens as the runtime's own; a new window's web view must come from the same
+// environment and never have navigated; focus moves are recorded.
 
 #include "tests/shell/win32/fake_runtime/fake_runtime.h"
 
@@ -41,7 +46,12 @@ struct FakeState {
     std::vector<int> document_scripts;  // per recorded navigation: the scripts in its document
     std::vector<std::wstring> filters;
     int filter_source_kinds = -2;  // of the last filter; -1: through the old call
-    bool offer_22 = false;         // the web view answers for ICoreWebView2_22
+    bool offer_22 = false;         // the web view answers for ICoreWebView2_22 (and all before it)
+    bool offer_18 = false;         // the web view answers for ICoreWebView2_18
+    std::vector<std::wstring> popup_navigations;
+    std::vector<std::wstring> launches;  // handed to the system's programs by the runtime itself
+    int runtime_popups = 0;
+    int open_deferrals = 0;
     UINT64 last_navigation_id = 0;
     int focus_moves = 0;
     int focus_reason = -1;
@@ -96,6 +106,16 @@ void later(std::function<void()> work, const void* owner = nullptr) {
 void forget_work_of(const void* owner) {
     std::erase_if(state().queue, [&](const auto& item) { return item.owner == owner; });
 }
+
+class FakeWebView;
+class FakeEnvironment;
+class FakeController;
+// The live web views, in the order they were made: the first that is no popup is the one the
+// test talks to; the popups follow in the order they opened.
+std::vector<FakeWebView*> g_views;
+std::vector<FakeController*> g_controllers;
+FakeWebView* main_view();
+FakeWebView* popup_view(int index);
 
 template <class Interface>
 class Object : public Interface {
@@ -175,12 +195,18 @@ class EventList {
     INT64 next_ = 0;
 };
 
+// What a web view's settings hold, shared by every settings object it hands out.
+struct ViewSettings {
+    BOOL web_messages = TRUE;
+};
+
 class FakeSettings final : public Object<ICoreWebView2Settings> {
   public:
+    explicit FakeSettings(std::shared_ptr<ViewSettings> of) : of_(std::move(of)) {}
     HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* v) override { return *v = TRUE, S_OK; }
     HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL* v) override { return *v = TRUE, S_OK; }
-    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL* v) override { return *v = of_->web_messages, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override { return of_->web_messages = v, S_OK; }
     FAKE_UNUSED(7)
     FAKE_UNUSED(8)
     FAKE_UNUSED(9)
@@ -200,6 +226,9 @@ class FakeSettings final : public Object<ICoreWebView2Settings> {
     }
     FAKE_UNUSED(19)
     FAKE_UNUSED(20)
+
+  private:
+    std::shared_ptr<ViewSettings> of_;
 };
 
 class FakeResponse final : public Object<ICoreWebView2WebResourceResponse> {
@@ -318,31 +347,84 @@ class FakeWindowFeatures final : public Object<ICoreWebView2WindowFeatures> {
     UINT32 width_, height_;
 };
 
+// A new-window request. Decided when its handlers have returned, or when the deferral one of
+// them took completes: the web view a handler set opens the address (later, through the loop);
+// with none set and none handled, the runtime opens a window of its own.
 class FakeNewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs> {
   public:
-    FakeNewWindowArgs(std::wstring uri, BOOL user, UINT32 width = 0, UINT32 height = 0)
-        : uri_(std::move(uri)), user_(user), width_(width), height_(height) {}
+    FakeNewWindowArgs(const FakeEnvironment* environment, std::wstring uri, BOOL user, UINT32 width = 0,
+                      UINT32 height = 0)
+        : environment_(environment), uri_(std::move(uri)), user_(user), width_(width), height_(height) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return *v = co_string(uri_), S_OK; }
-    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** v) override { return *v = nullptr, S_OK; }
-    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { return handled = v, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* v) override;
+    HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** v) override;
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
+        if (decided_) return kTooLate;
+        return handled = v, S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_Handled(BOOL* v) override { return *v = handled, S_OK; }
     HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override { return *v = user_, S_OK; }
-    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** v) override {
-        *v = nullptr;
-        return E_NOTIMPL;
-    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** v) override;
     HRESULT STDMETHODCALLTYPE get_WindowFeatures(IUnknown** v) override {
         // Only a request that named a size carries features here.
         *v = width_ ? static_cast<IUnknown*>(new FakeWindowFeatures(width_, height_)) : nullptr;
         return width_ ? S_OK : E_NOTIMPL;
     }
+    // The handlers have returned: decided now, unless one took the deferral.
+    void handlers_returned() {
+        if (!deferred_) decide();
+    }
+    void decide();
     BOOL handled = FALSE;
 
   private:
+    static constexpr HRESULT kTooLate = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    const FakeEnvironment* environment_;  // the opener's
     std::wstring uri_;
     BOOL user_;
     UINT32 width_, height_;
+    ComPtr<ICoreWebView2> new_window_;
+    bool deferred_ = false;
+    bool decided_ = false;
+};
+
+class FakeDeferral final : public Object<ICoreWebView2Deferral> {
+  public:
+    explicit FakeDeferral(ComPtr<FakeNewWindowArgs> args) : args_(std::move(args)) { ++state().open_deferrals; }
+    ~FakeDeferral() override {
+        if (args_) --state().open_deferrals;
+    }
+    HRESULT STDMETHODCALLTYPE Complete() override {
+        if (!args_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        --state().open_deferrals;
+        const auto args = std::exchange(args_, {});
+        args->decide();
+        return S_OK;
+    }
+
+  private:
+    ComPtr<FakeNewWindowArgs> args_;
+};
+
+// A launch of an address of a scheme that a program of the system takes.
+class FakeLaunchArgs final : public Object<ICoreWebView2LaunchingExternalUriSchemeEventArgs> {
+  public:
+    FakeLaunchArgs(std::wstring uri, std::wstring origin, BOOL user)
+        : uri_(std::move(uri)), origin_(std::move(origin)), user_(user) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return *v = co_string(uri_), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_InitiatingOrigin(LPWSTR* v) override { return *v = co_string(origin_), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override { return *v = user_, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* v) override { return *v = cancel, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { return cancel = v, S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** v) override {
+        *v = nullptr;
+        return E_NOTIMPL;
+    }
+    BOOL cancel = FALSE;
+
+  private:
+    std::wstring uri_, origin_;
+    BOOL user_;
 };
 
 // A negative HTTP status makes these the arguments of an older runtime, which has only the
@@ -428,17 +510,50 @@ bool glob_matches(const std::wstring& pattern, const std::wstring& text) {
 
 // The runtime's web error status of a navigation that another one replaced or that was cancelled.
 constexpr int kStatusCancelled = 14;
+// ...and of a navigation to a scheme of the system's programs, which never loads a document.
+constexpr int kStatusConnectionAborted = 9;
+
+// Schemes the runtime loads itself; any other is a program's of the system (mail, phone,
+// custom protocols), which the runtime launches instead of loading.
+bool is_loaded_scheme(const std::wstring& uri) {
+    const auto colon = uri.find(L':');
+    if (colon == std::wstring::npos) return true;
+    std::wstring scheme = uri.substr(0, colon);
+    for (auto& c : scheme) c = static_cast<wchar_t>(towlower(c));
+    for (const wchar_t* own : {L"http", L"https", L"about", L"data", L"blob", L"file", L"javascript", L"filesystem"}) {
+        if (scheme == own) return true;
+    }
+    return false;
+}
+
+// "scheme://host[:port]" of an address, as the runtime names the origin that starts a launch.
+std::wstring origin_of(const std::wstring& uri) {
+    const auto start = uri.find(L"://");
+    if (start == std::wstring::npos) return {};
+    return uri.substr(0, uri.find_first_of(L"/?#", start + 3));
+}
+
+class FakeEnvironment;
 
 class FakeWebView final : public Object<ICoreWebView2_22> {
   public:
-    ~FakeWebView() override { forget_work_of(this); }
+    explicit FakeWebView(const FakeEnvironment* environment) : environment_(environment) { g_views.push_back(this); }
+    ~FakeWebView() override {
+        forget_work_of(this);
+        std::erase(g_views, this);
+    }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (out && IsEqualIID(iid, ICoreWebView2::kIid)) {
             *out = static_cast<ICoreWebView2*>(this);
             AddRef();
             return S_OK;
         }
-        // An older runtime has no ICoreWebView2_22.
+        // An older runtime has neither; one with ICoreWebView2_22 has every interface before it.
+        if (out && (state().offer_22 || state().offer_18) && IsEqualIID(iid, ICoreWebView2_18::kIid)) {
+            *out = static_cast<ICoreWebView2_18*>(this);
+            AddRef();
+            return S_OK;
+        }
         if (out && !state().offer_22 && IsEqualIID(iid, ICoreWebView2_22::kIid)) {
             *out = nullptr;
             return E_NOINTERFACE;
@@ -446,32 +561,38 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
         return Object::QueryInterface(iid, out);
     }
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** v) override {
-        *v = new FakeSettings;
+        *v = new FakeSettings(settings_);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* v) override {
-        return *v = co_string(state().navigations.empty() ? L"about:blank" : state().navigations.back()), S_OK;
+        const auto& list = navigations();
+        return *v = co_string(list.empty() || !navigated_ ? L"about:blank" : list.back()), S_OK;
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         if (!uri) return E_INVALIDARG;
+        navigated_ = true;
         // "Sometime after Navigate runs": navigation-starting, which may cancel it, comes later.
-        later([this, text = std::wstring(uri)] { start_navigation(text, FALSE, nullptr); }, this);
+        // A navigation of the host's counts as the user's.
+        later([this, text = std::wstring(uri)] { start_navigation(text, TRUE, nullptr); }, this);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
         if (!html) return E_INVALIDARG;
+        navigated_ = true;
         // The runtime shows the document under about:blank, after asking the handlers, and
         // reports it loaded as any navigation.
-        later([this, text = std::wstring(html)] { start_navigation(L"about:blank", FALSE, &text); }, this);
+        later([this, text = std::wstring(html)] { start_navigation(L"about:blank", TRUE, &text); }, this);
         return S_OK;
     }
 
     // A navigation of this web view begins: the handlers hear of it and may cancel it; one let
     // through replaces the one in flight, which then completes as cancelled. `html`: a
-    // document of ours, which loads by itself; otherwise the test completes the navigation.
-    // Returns whether it was cancelled.
+    // document of ours, which loads by itself; an address of a program's scheme is launched and
+    // loads nothing; otherwise the test completes the navigation. Returns whether it was
+    // cancelled.
     bool start_navigation(const std::wstring& uri, BOOL user, const std::wstring* html) {
         const UINT64 id = ++state().last_navigation_id;
+        navigated_ = true;
         ComPtr<FakeNavigationArgs> args(new FakeNavigationArgs(uri, user, id));
         starting.raise(static_cast<ICoreWebView2*>(this),
                        static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
@@ -484,12 +605,40 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
         if (html) {
             state().pages.push_back(*html);
             complete_later(id, TRUE, 0, 0);
+        } else if (!is_loaded_scheme(uri)) {
+            // Launched, not loaded: the document stays, and the navigation ends as aborted.
+            launch_later(uri, origin_of(current_source()), user);
+            complete_later(id, FALSE, kStatusConnectionAborted, 0);
         } else {
-            state().navigations.push_back(uri);
-            state().document_scripts.push_back(state().scripts_ready);
+            navigations().push_back(uri);
+            if (!popup_) state().document_scripts.push_back(state().scripts_ready);
             in_flight_ = id;
         }
         return false;
+    }
+    // A frame of this web view's document navigates: the handlers of frame navigations hear of
+    // it; a program's scheme let through is launched. Returns whether it was cancelled.
+    bool start_frame_navigation(const std::wstring& frame_uri, const std::wstring& uri, BOOL user) {
+        ComPtr<FakeNavigationArgs> args(new FakeNavigationArgs(uri, user, ++state().last_navigation_id));
+        frame_starting.raise(static_cast<ICoreWebView2*>(this),
+                             static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.get()));
+        if (args->cancel) return true;
+        if (!is_loaded_scheme(uri)) launch_later(uri, origin_of(frame_uri), user);
+        return false;
+    }
+    // The runtime's launch of `uri`, after the navigation's starting event: a runtime with
+    // ICoreWebView2_18 asks its handlers first; one that is not cancelled is launched.
+    void launch_later(const std::wstring& uri, const std::wstring& origin, BOOL user) {
+        later(
+            [this, uri, origin, user] {
+                ComPtr<FakeLaunchArgs> args(new FakeLaunchArgs(uri, origin, user));
+                if (state().offer_18 || state().offer_22) {
+                    launching.raise(static_cast<ICoreWebView2*>(this),
+                                    static_cast<ICoreWebView2LaunchingExternalUriSchemeEventArgs*>(args.get()));
+                }
+                if (!args->cancel) state().launches.push_back(uri);
+            },
+            this);
     }
     // The page's navigation in flight ends (the network's answer); false when there is none.
     bool complete_in_flight(BOOL success, int status, int http_status) {
@@ -521,8 +670,13 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
     HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken t) override {
         return completed.remove(t);
     }
-    FAKE_UNUSED(17)
-    FAKE_UNUSED(18)
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
+                                                          EventRegistrationToken* t) override {
+        return frame_starting.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken t) override {
+        return frame_starting.remove(t);
+    }
     FAKE_UNUSED(19)
     FAKE_UNUSED(20)
     FAKE_UNUSED(21)
@@ -543,6 +697,7 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
         if (!script) return E_INVALIDARG;
         state().scripts.emplace_back(script);
+        ++own_scripts_;
         const auto held = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::retain(handler);
         const int id = static_cast<int>(state().scripts.size());
         // The script goes to the browser process and back: it is ready a turn of the loop after
@@ -616,8 +771,13 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
         std::erase(state().filters, std::wstring(glob ? glob : L""));
         return S_OK;
     }
-    FAKE_UNUSED(59)
-    FAKE_UNUSED(60)
+    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* h,
+                                                       EventRegistrationToken* t) override {
+        return close_requested.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken t) override {
+        return close_requested.remove(t);
+    }
     FAKE_UNUSED(61)
     FAKE_UNUSED(62)
     FAKE_UNUSED(63)
@@ -631,7 +791,21 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
     FAKE_UNUSED_TEN(8)
     FAKE_UNUSED_TEN(9)
     FAKE_UNUSED_TEN(10)
-    FAKE_UNUSED_TEN(11)
+    FAKE_UNUSED(110)
+    FAKE_UNUSED(111)
+    FAKE_UNUSED(112)
+    FAKE_UNUSED(113)
+    FAKE_UNUSED(114)
+    FAKE_UNUSED(115)
+    FAKE_UNUSED(116)
+    HRESULT STDMETHODCALLTYPE add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* h,
+                                                             EventRegistrationToken* t) override {
+        return launching.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_LaunchingExternalUriScheme(EventRegistrationToken t) override {
+        return launching.remove(t);
+    }
+    FAKE_UNUSED(119)
     FAKE_UNUSED(120)
     FAKE_UNUSED(121)
     FAKE_UNUSED(122)
@@ -648,51 +822,134 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
         return S_OK;
     }
 
+    // The controller closed: the web view raises nothing more and holds no handler.
     void clear() {
         forget_work_of(this);
         in_flight_ = 0;
+        closed_ = true;
+        std::erase(g_views, this);
         starting.clear();
+        frame_starting.clear();
         completed.clear();
         failed.clear();
         permissions.clear();
         messages.clear();
         new_windows.clear();
         resources.clear();
+        close_requested.clear();
+        launching.clear();
     }
     [[nodiscard]] std::size_t handler_count() const {
-        return starting.size() + completed.size() + failed.size() + permissions.size() + messages.size() +
-               new_windows.size() + resources.size();
+        return starting.size() + frame_starting.size() + completed.size() + failed.size() + permissions.size() +
+               messages.size() + new_windows.size() + resources.size() + close_requested.size() + launching.size();
+    }
+    // The page's window.open() is shown in this web view, which then opens `uri` itself.
+    void become_popup(const std::wstring& uri, BOOL user) {
+        popup_ = true;
+        // A new window of a blank page shows its first, empty document without navigating.
+        if (uri.empty() || uri == L"about:blank") return;
+        later([this, uri, user] { start_navigation(uri, user, nullptr); }, this);
+    }
+    // Whether this web view may be set as a new window: made by `environment`, never navigated,
+    // no popup yet and not closed.
+    [[nodiscard]] bool may_become_popup(const FakeEnvironment* environment) const {
+        return environment == environment_ && !navigated_ && !popup_ && !closed_;
+    }
+    [[nodiscard]] bool popup() const { return popup_; }
+    [[nodiscard]] const FakeEnvironment* environment() const { return environment_; }
+    // A script, a message or resource handler, or web messages left on: a way to the native side.
+    [[nodiscard]] bool has_bridge() const {
+        return own_scripts_ > 0 || messages.size() > 0 || resources.size() > 0 || settings_->web_messages;
     }
 
     EventList<ICoreWebView2NavigationStartingEventHandler> starting;
+    EventList<ICoreWebView2NavigationStartingEventHandler> frame_starting;
     EventList<ICoreWebView2NavigationCompletedEventHandler> completed;
     EventList<ICoreWebView2ProcessFailedEventHandler> failed;
     EventList<ICoreWebView2PermissionRequestedEventHandler> permissions;
     EventList<ICoreWebView2WebMessageReceivedEventHandler> messages;
     EventList<ICoreWebView2NewWindowRequestedEventHandler> new_windows;
     EventList<ICoreWebView2WebResourceRequestedEventHandler> resources;
+    EventList<ICoreWebView2WindowCloseRequestedEventHandler> close_requested;
+    EventList<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching;
 
   private:
+    std::vector<std::wstring>& navigations() { return popup_ ? state().popup_navigations : state().navigations; }
+    [[nodiscard]] const std::vector<std::wstring>& navigations() const {
+        return popup_ ? state().popup_navigations : state().navigations;
+    }
+    [[nodiscard]] std::wstring current_source() const {
+        const auto& list = navigations();
+        return list.empty() || !navigated_ ? L"about:blank" : list.back();
+    }
+
+    const FakeEnvironment* environment_;
+    std::shared_ptr<ViewSettings> settings_ = std::make_shared<ViewSettings>();
     UINT64 in_flight_ = 0;  // the page's navigation that has started and not yet completed
+    bool navigated_ = false;
+    bool popup_ = false;
+    bool closed_ = false;
+    int own_scripts_ = 0;
 };
 
-// The web view the test talks to; held by the controller, released when it closes.
-FakeWebView* g_view = nullptr;
-class FakeController;
-FakeController* g_controller = nullptr;  // the last controller made, while it lives
+FakeWebView* main_view() {
+    const auto it = std::ranges::find_if(g_views, [](const FakeWebView* v) { return !v->popup(); });
+    return it == g_views.end() ? nullptr : *it;
+}
+
+FakeWebView* popup_view(int index) {
+    for (auto* view : g_views) {
+        if (view->popup() && index-- == 0) return view;
+    }
+    return nullptr;
+}
+
+HRESULT FakeNewWindowArgs::put_NewWindow(ICoreWebView2* v) {
+    if (decided_) return kTooLate;
+    const auto it =
+        std::ranges::find_if(g_views, [&](FakeWebView* view) { return static_cast<ICoreWebView2*>(view) == v; });
+    // The web view of the same environment as the opener's, fresh: the runtime refuses any other.
+    if (!v || it == g_views.end() || !(*it)->may_become_popup(environment_)) return E_INVALIDARG;
+    new_window_ = ComPtr<ICoreWebView2>::retain(v);
+    return S_OK;
+}
+
+HRESULT FakeNewWindowArgs::get_NewWindow(ICoreWebView2** v) {
+    if (new_window_) new_window_->AddRef();
+    *v = new_window_.get();
+    return S_OK;
+}
+
+HRESULT FakeNewWindowArgs::GetDeferral(ICoreWebView2Deferral** v) {
+    if (!v) return E_POINTER;
+    if (decided_ || deferred_) return *v = nullptr, kTooLate;
+    deferred_ = true;
+    *v = new FakeDeferral(ComPtr<FakeNewWindowArgs>::retain(this));
+    return S_OK;
+}
+
+void FakeNewWindowArgs::decide() {
+    if (decided_) return;
+    decided_ = true;
+    const auto it = std::ranges::find_if(g_views, [&](FakeWebView* view) {
+        return new_window_ && static_cast<ICoreWebView2*>(view) == new_window_.get();
+    });
+    if (it != g_views.end()) {
+        (*it)->become_popup(uri_, user_);
+    } else if (!handled) {
+        // Left to the runtime: a window of its own, which the host knows nothing of.
+        ++state().runtime_popups;
+    }
+}
 
 class FakeController final : public Object<ICoreWebView2Controller> {
   public:
-    FakeController() : view_(new FakeWebView) {
-        g_view = view_.get();
-        g_controller = this;
+    explicit FakeController(const FakeEnvironment* environment) : view_(new FakeWebView(environment)) {
+        g_controllers.push_back(this);
         // Every controller starts at 100 %: the runtime keeps no zoom across sessions.
-        state().zoom_factor = 1.0;
+        if (view_.get() == main_view()) state().zoom_factor = 1.0;
     }
-    ~FakeController() override {
-        if (g_view == view_.get()) g_view = nullptr;
-        if (g_controller == this) g_controller = nullptr;
-    }
+    ~FakeController() override { std::erase(g_controllers, this); }
     HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* v) override { return *v = state().visible == 1, S_OK; }
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL v) override { return state().visible = v ? 1 : 0, S_OK; }
     HRESULT STDMETHODCALLTYPE get_Bounds(RECT* v) override { return *v = state().bounds, S_OK; }
@@ -739,7 +996,6 @@ class FakeController final : public Object<ICoreWebView2Controller> {
         // Synchronous, and lets go of every handler, as the runtime's does.
         zoom_changed_.clear();
         if (view_) view_->clear();
-        if (g_view == view_.get()) g_view = nullptr;
         view_.reset();
         return S_OK;
     }
@@ -764,6 +1020,7 @@ class FakeController final : public Object<ICoreWebView2Controller> {
             view_.get());
     }
     [[nodiscard]] std::size_t zoom_handler_count() const { return zoom_changed_.size(); }
+    [[nodiscard]] const FakeWebView* view() const { return view_.get(); }
 
   private:
     ComPtr<FakeWebView> view_;
@@ -777,13 +1034,13 @@ class FakeEnvironment final : public Object<ICoreWebView2Environment> {
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         if (!parent || !handler) return E_INVALIDARG;
         auto held = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::retain(handler);
-        later([held] {
+        later([held, environment = static_cast<const FakeEnvironment*>(this)] {
             const HRESULT fail = state().fail_controller;
             if (FAILED(fail)) {
                 call_handler(held.get(), fail, nullptr);
                 return;
             }
-            ComPtr<FakeController> controller(new FakeController);
+            ComPtr<FakeController> controller(new FakeController(environment));
             ++state().controllers;
             call_handler(held.get(), S_OK, controller.get());
         });
@@ -805,6 +1062,23 @@ class FakeEnvironment final : public Object<ICoreWebView2Environment> {
         return *v = co_string(L"120.0.0.0"), S_OK;
     }
 };
+
+// The controller of the web view the test talks to.
+FakeController* main_controller() {
+    const auto it =
+        std::ranges::find_if(g_controllers, [](const FakeController* c) { return c->view() == main_view(); });
+    return it == g_controllers.end() || !main_view() ? nullptr : *it;
+}
+
+// Raises a new-window request on `view`: 1 when a handler marked it handled by the time they
+// returned.
+int raise_new_window(FakeWebView& view, const ComPtr<FakeNewWindowArgs>& args) {
+    view.new_windows.raise(static_cast<ICoreWebView2*>(&view),
+                           static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
+    const int handled = args->handled ? 1 : 0;
+    args->handlers_returned();
+    return handled;
+}
 
 std::size_t copy_out(const std::wstring& text, wchar_t* out, int capacity) {
     if (out && capacity > 0) {
@@ -864,6 +1138,7 @@ __declspec(dllexport) void fake_runtime_fail(int stage, HRESULT code) {
 
 __declspec(dllexport) void fake_runtime_offer(int feature, int offered) {
     if (feature == kFakeOfferWebView22) state().offer_22 = offered != 0;
+    if (feature == kFakeOfferWebView18) state().offer_18 = offered != 0;
 }
 
 __declspec(dllexport) void fake_runtime_status(FakeRuntimeStatus* out) {
@@ -873,8 +1148,10 @@ __declspec(dllexport) void fake_runtime_status(FakeRuntimeStatus* out) {
     out->environments = s.environments;
     out->controllers = s.controllers;
     out->controllers_closed = s.controllers_closed;
-    out->web_view_alive = g_view != nullptr;
-    out->handlers = g_view ? static_cast<int>(g_view->handler_count()) : 0;
+    out->web_view_alive = main_view() != nullptr;
+    // Of every web view: a popup's handlers count as much as the main one's.
+    out->handlers = 0;
+    for (const auto* view : g_views) out->handlers += static_cast<int>(view->handler_count());
     out->navigations = static_cast<int>(s.navigations.size());
     out->scripts = static_cast<int>(s.scripts.size());
     out->filters = static_cast<int>(s.filters.size());
@@ -893,7 +1170,15 @@ __declspec(dllexport) void fake_runtime_status(FakeRuntimeStatus* out) {
     out->loader_calls = s.loader_calls;
     out->zoom_factor = s.zoom_factor;
     out->zoom_puts = s.zoom_puts;
-    out->zoom_handlers = g_controller && g_view ? static_cast<int>(g_controller->zoom_handler_count()) : 0;
+    const auto* controller = main_controller();
+    out->zoom_handlers = controller ? static_cast<int>(controller->zoom_handler_count()) : 0;
+    out->popups = static_cast<int>(std::ranges::count_if(g_views, [](const FakeWebView* v) { return v->popup(); }));
+    out->popup_navigations = static_cast<int>(s.popup_navigations.size());
+    out->popup_bridges = static_cast<int>(
+        std::ranges::count_if(g_views, [](const FakeWebView* v) { return v->popup() && v->has_bridge(); }));
+    out->runtime_popups = s.runtime_popups;
+    out->open_deferrals = s.open_deferrals;
+    out->external_launches = static_cast<int>(s.launches.size());
 }
 
 __declspec(dllexport) std::size_t fake_runtime_text(int which, int index, wchar_t* out, int capacity) {
@@ -915,21 +1200,26 @@ __declspec(dllexport) std::size_t fake_runtime_text(int which, int index, wchar_
             return copy_out(s.last_posted_json, out, capacity);
         case kFakeTextPage:
             return copy_out(pick(s.pages), out, capacity);
+        case kFakeTextPopupNavigation:
+            return copy_out(pick(s.popup_navigations), out, capacity);
+        case kFakeTextLaunch:
+            return copy_out(pick(s.launches), out, capacity);
         default:
             return copy_out(L"", out, capacity);
     }
 }
 
 __declspec(dllexport) int fake_runtime_request(const wchar_t* uri, int* status, char* body, int capacity) {
-    if (!g_view || !uri) return -2;
+    auto* view = main_view();
+    if (!view || !uri) return -2;
     const std::wstring text(uri);
     bool filtered = false;
     for (const auto& filter : state().filters) filtered = filtered || glob_matches(filter, text);
     // Without a matching filter the runtime goes to the network itself; the shell never hears.
     if (!filtered) return -3;
     ComPtr<FakeResourceArgs> args(new FakeResourceArgs(text));
-    g_view->resources.raise(static_cast<ICoreWebView2*>(g_view),
-                            static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args.get()));
+    view->resources.raise(static_cast<ICoreWebView2*>(view),
+                          static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args.get()));
     auto* response = static_cast<FakeResponse*>(args->response());
     if (!response) return -1;
     if (status) *status = response->status;
@@ -941,71 +1231,104 @@ __declspec(dllexport) int fake_runtime_request(const wchar_t* uri, int* status, 
 }
 
 __declspec(dllexport) int fake_runtime_post_message(const wchar_t* source, const wchar_t* json) {
-    if (!g_view || !source || !json) return -2;
+    auto* view = main_view();
+    if (!view || !source || !json) return -2;
     state().last_posted_json.clear();
     ComPtr<FakeMessageArgs> args(new FakeMessageArgs(source, json));
-    g_view->messages.raise(static_cast<ICoreWebView2*>(g_view),
-                           static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
+    view->messages.raise(static_cast<ICoreWebView2*>(view),
+                         static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.get()));
     return state().last_posted_json.empty() ? 0 : 1;
 }
 
 __declspec(dllexport) int fake_runtime_navigation_starting(const wchar_t* uri, int user_initiated) {
-    if (!g_view || !uri) return -2;
-    return g_view->start_navigation(uri, user_initiated ? TRUE : FALSE, nullptr) ? 1 : 0;
+    auto* view = main_view();
+    if (!view || !uri) return -2;
+    return view->start_navigation(uri, user_initiated ? TRUE : FALSE, nullptr) ? 1 : 0;
 }
 
 __declspec(dllexport) int fake_runtime_new_window(const wchar_t* uri, int user_initiated) {
-    if (!g_view || !uri) return -2;
-    ComPtr<FakeNewWindowArgs> args(new FakeNewWindowArgs(uri, user_initiated ? TRUE : FALSE));
-    g_view->new_windows.raise(static_cast<ICoreWebView2*>(g_view),
-                              static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
-    return args->handled ? 1 : 0;
+    auto* view = main_view();
+    if (!view || !uri) return -2;
+    return raise_new_window(*view, ComPtr<FakeNewWindowArgs>(
+                                       new FakeNewWindowArgs(view->environment(), uri, user_initiated ? TRUE : FALSE)));
 }
 
 __declspec(dllexport) int fake_runtime_new_window_sized(const wchar_t* uri, int user_initiated, int width, int height) {
-    if (!g_view || !uri) return -2;
-    ComPtr<FakeNewWindowArgs> args(new FakeNewWindowArgs(uri, user_initiated ? TRUE : FALSE, static_cast<UINT32>(width),
-                                                         static_cast<UINT32>(height)));
-    g_view->new_windows.raise(static_cast<ICoreWebView2*>(g_view),
-                              static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
-    return args->handled ? 1 : 0;
+    auto* view = main_view();
+    if (!view || !uri) return -2;
+    return raise_new_window(*view, ComPtr<FakeNewWindowArgs>(
+                                       new FakeNewWindowArgs(view->environment(), uri, user_initiated ? TRUE : FALSE,
+                                                             static_cast<UINT32>(width), static_cast<UINT32>(height))));
 }
 
 __declspec(dllexport) int fake_runtime_navigation_completed(int success, int web_error_status, int http_status) {
-    if (!g_view) return -2;
-    return g_view->complete_in_flight(success ? TRUE : FALSE, web_error_status, http_status) ? 0 : -3;
+    auto* view = main_view();
+    if (!view) return -2;
+    return view->complete_in_flight(success ? TRUE : FALSE, web_error_status, http_status) ? 0 : -3;
 }
 
 __declspec(dllexport) int fake_runtime_navigation_completed_id(int id, int success, int web_error_status,
                                                                int http_status) {
-    if (!g_view) return -2;
-    g_view->raise_completed(static_cast<UINT64>(id), success ? TRUE : FALSE, web_error_status, http_status);
+    auto* view = main_view();
+    if (!view) return -2;
+    view->raise_completed(static_cast<UINT64>(id), success ? TRUE : FALSE, web_error_status, http_status);
     return 0;
 }
 
 // Raises permission-requested for content at `uri`; returns the state the shell left (0 default:
 // the runtime's prompt asks; 2 denied).
 __declspec(dllexport) int fake_runtime_permission_requested(const wchar_t* uri, int kind) {
-    if (!g_view) return -2;
+    auto* view = main_view();
+    if (!view) return -2;
     ComPtr<FakePermissionArgs> args(new FakePermissionArgs(uri, kind));
-    g_view->permissions.raise(static_cast<ICoreWebView2*>(g_view),
-                              static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.get()));
+    view->permissions.raise(static_cast<ICoreWebView2*>(view),
+                            static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.get()));
     return args->state;
 }
 
 __declspec(dllexport) int fake_runtime_process_failed(int kind) {
-    if (!g_view) return -2;
+    auto* view = main_view();
+    if (!view) return -2;
     ComPtr<FakeProcessFailedArgs> args(new FakeProcessFailedArgs(kind));
-    g_view->failed.raise(static_cast<ICoreWebView2*>(g_view),
-                         static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+    view->failed.raise(static_cast<ICoreWebView2*>(view),
+                       static_cast<ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+    return 0;
+}
+
+__declspec(dllexport) int fake_runtime_frame_navigation_starting(const wchar_t* frame_uri, const wchar_t* uri,
+                                                                 int user_initiated) {
+    auto* view = main_view();
+    if (!view || !frame_uri || !uri) return -2;
+    return view->start_frame_navigation(frame_uri, uri, user_initiated ? TRUE : FALSE) ? 1 : 0;
+}
+
+__declspec(dllexport) int fake_runtime_launch(const wchar_t* uri, const wchar_t* initiating_origin,
+                                              int user_initiated) {
+    auto* view = main_view();
+    if (!view || !uri || !initiating_origin) return -2;
+    view->launch_later(uri, initiating_origin, user_initiated ? TRUE : FALSE);
+    return 0;
+}
+
+__declspec(dllexport) int fake_runtime_popup_navigation_starting(int index, const wchar_t* uri, int user_initiated) {
+    auto* popup = popup_view(index);
+    if (!popup || !uri) return -2;
+    return popup->start_navigation(uri, user_initiated ? TRUE : FALSE, nullptr) ? 1 : 0;
+}
+
+__declspec(dllexport) int fake_runtime_popup_close(int index) {
+    auto* popup = popup_view(index);
+    if (!popup) return -2;
+    popup->close_requested.raise(static_cast<ICoreWebView2*>(popup), static_cast<IUnknown*>(nullptr));
     return 0;
 }
 
 __declspec(dllexport) int fake_runtime_user_zoom(double factor) {
-    if (!g_controller || !g_view) return -2;
+    auto* controller = main_controller();
+    if (!controller) return -2;
     // With the zoom control turned off the runtime's keys, wheel and pinch do nothing.
     if (state().zoom_control == 0) return 1;
-    g_controller->zoom(factor);
+    controller->zoom(factor);
     return 0;
 }
 

@@ -8,14 +8,17 @@
 #include <cstddef>
 
 enum FakeFailStage { kFakeFailEnvironment = 1, kFakeFailController = 2, kFakeFailRegistration = 3 };
-enum FakeFeature { kFakeOfferWebView22 = 1 };
+// ICoreWebView2_22 comes with every interface before it, ICoreWebView2_18 among them.
+enum FakeFeature { kFakeOfferWebView22 = 1, kFakeOfferWebView18 = 2 };
 enum FakeText {
     kFakeTextNavigation = 1,
     kFakeTextScript = 2,
     kFakeTextFilter = 3,
     kFakeTextUserDataFolder = 4,
     kFakeTextPostedJson = 5,
-    kFakeTextPage = 6,  // a document shown through NavigateToString
+    kFakeTextPage = 6,             // a document shown through NavigateToString
+    kFakeTextPopupNavigation = 7,  // a navigation of a window the page opened
+    kFakeTextLaunch = 8,           // an address the runtime handed to the system's program
 };
 
 struct FakeRuntimeStatus {
@@ -44,6 +47,13 @@ struct FakeRuntimeStatus {
     double zoom_factor;          // the current controller's (1.0 at its start)
     int zoom_puts;               // put_ZoomFactor calls
     int zoom_handlers;           // zoom-changed handlers the current controller holds
+    int popups;                  // web views of windows the page opened, while they live
+    int popup_navigations;       // navigations of those web views that started
+    int popup_bridges;           // of those web views, the ones with a script, a message or resource handler,
+                                 // or web messages left on
+    int runtime_popups;          // windows the runtime opened by itself: no handler set a new window or handled it
+    int open_deferrals;          // new-window deferrals taken and not completed
+    int external_launches;       // addresses the runtime handed to the system's program (no handler cancelled)
 };
 
 // Function types of the exports, for GetProcAddress.
@@ -60,7 +70,9 @@ using FakeRuntimePostMessage = int (*)(const wchar_t* source, const wchar_t* jso
 // A navigation of the page starts (navigation-starting); returns 1 when the shell cancelled it.
 // One let through replaces the one in flight, whose completion (cancelled) comes later.
 using FakeRuntimeNavigationStarting = int (*)(const wchar_t* uri, int user_initiated);
-// Raises new-window-requested; returns 1 when the shell marked it handled.
+// Raises new-window-requested; returns 1 when the shell marked it handled by the time its
+// handlers returned (a deferral may still set a new window: the popup's web view, which then
+// opens the address later).
 using FakeRuntimeNewWindow = int (*)(const wchar_t* uri, int user_initiated);
 // The same for a window.open() that asked for a size.
 using FakeRuntimeNewWindowSized = int (*)(const wchar_t* uri, int user_initiated, int width, int height);
@@ -76,3 +88,16 @@ using FakeRuntimeProcessFailed = int (*)(int kind);
 using FakeRuntimePermissionRequested = int (*)(const wchar_t* uri, int kind);
 // The user zooms the page (the runtime's own keys, wheel or pinch): zoom-changed comes later.
 using FakeRuntimeUserZoom = int (*)(double factor);
+// A frame whose document is at `frame_uri` navigates to `uri` (frame-navigation-starting);
+// returns 1 when the shell cancelled it. One let through to a scheme of the system's programs
+// is then launched: launching-external-uri-scheme comes later, where the runtime offers it.
+using FakeRuntimeFrameNavigationStarting = int (*)(const wchar_t* frame_uri, const wchar_t* uri, int user_initiated);
+// The runtime is about to launch `uri` (launching-external-uri-scheme, later, where the runtime
+// offers it) for a navigation whose starting event the shell never saw: a launch handler must
+// hold by itself, whatever way the page found to it.
+using FakeRuntimeLaunch = int (*)(const wchar_t* uri, const wchar_t* initiating_origin, int user_initiated);
+// The popup `index` (0: the first open one) starts a navigation; returns 1 when the shell
+// cancelled it, -2 when there is no such popup.
+using FakeRuntimePopupNavigationStarting = int (*)(int index, const wchar_t* uri, int user_initiated);
+// The popup `index` calls window.close() (window-close-requested).
+using FakeRuntimePopupClose = int (*)(int index);
