@@ -1,11 +1,16 @@
+// The system's headers in this order: the sockets header before windows.h, and the security
+// headers after both (separate blocks, which formatting keeps apart).
+#include <winsock2.h>
+
+#include <windows.h>
+
 #define SECURITY_WIN32
 // The credentials structure of Windows 10 1809 on (SCH_CREDENTIALS) and what it names.
 #define SCHANNEL_USE_BLACKLISTS 1
+#include <subauth.h>
+
 #include <schannel.h>
 #include <security.h>
-#include <subauth.h>
-#include <windows.h>
-#include <winsock2.h>
 
 #include <string>
 
