@@ -53,8 +53,24 @@ struct State {
     bool visible = true;
     bool closed = false;
     bool failed = false;
+    // A window the page opened: the page's request, answered once its web view is ready.
+    bool popup = false;
+    ComPtr<ICoreWebView2NewWindowRequestedEventArgs> new_window_args;
+    ComPtr<ICoreWebView2Deferral> new_window_deferral;
+
+    // Gives the page its new window: this web view, or none, so that the runtime opens no window
+    // of its own either way.
+    void answer_new_window(ICoreWebView2* window) {
+        if (!new_window_deferral) return;
+        const auto args = std::move(new_window_args);
+        const auto deferral = std::move(new_window_deferral);
+        if (window) args->put_NewWindow(window);
+        args->put_Handled(TRUE);
+        deferral->Complete();
+    }
 
     void release() {
+        answer_new_window(nullptr);
         subscriptions.clear();
         view.reset();
         // Close is synchronous and lets go of every handler the runtime still holds.
@@ -132,20 +148,39 @@ HRESULT on_process_failed(State& state, ICoreWebView2ProcessFailedEventArgs* arg
 }
 
 // A size, a position or hidden bars, as window.open() asks for a sign-in popup.
-bool has_window_features(ICoreWebView2NewWindowRequestedEventArgs* args) {
+void read_window_features(ICoreWebView2NewWindowRequestedEventArgs* args, NewWindowRequest& request) {
     ComPtr<IUnknown> unknown;
-    if (FAILED(args->get_WindowFeatures(unknown.put())) || !unknown) return false;
+    if (FAILED(args->get_WindowFeatures(unknown.put())) || !unknown) return;
     ComPtr<ICoreWebView2WindowFeatures> features;
     if (FAILED(unknown->QueryInterface(ICoreWebView2WindowFeatures::kIid, reinterpret_cast<void**>(features.put()))) ||
         !features) {
-        return false;
+        return;
     }
     BOOL position = FALSE, size = FALSE, toolbar = TRUE;
     features->get_HasPosition(&position);
     features->get_HasSize(&size);
     features->get_ShouldDisplayToolbar(&toolbar);
-    return position || size || !toolbar;
+    request.window_features = position || size || !toolbar;
+    UINT32 a = 0, b = 0;
+    if (size && SUCCEEDED(features->get_Width(&a)) && SUCCEEDED(features->get_Height(&b)) && a > 0 && b > 0)
+        request.size = SIZE{static_cast<LONG>(a), static_cast<LONG>(b)};
+    if (position && SUCCEEDED(features->get_Left(&a)) && SUCCEEDED(features->get_Top(&b)))
+        request.position = POINT{static_cast<LONG>(a), static_cast<LONG>(b)};
 }
+
+// The page's request for a new window while its event lasts; `open_in` takes the runtime's
+// deferral and answers it once the popup's web view is ready.
+class PendingWindow final : public NewWindowRequest {
+  public:
+    PendingWindow(State& opener, ICoreWebView2NewWindowRequestedEventArgs* args) : opener_(opener), args_(args) {}
+    std::unique_ptr<WebViewHost> open_in(HWND parent, WebViewCallbacks callbacks) override;
+    [[nodiscard]] bool opened() const { return opened_; }
+
+  private:
+    State& opener_;
+    ICoreWebView2NewWindowRequestedEventArgs* args_;
+    bool opened_ = false;
+};
 
 // The answer's HTTP status, where the runtime is new enough to tell it; 0 otherwise.
 int http_status_of(ICoreWebView2NavigationCompletedEventArgs* args) {
@@ -239,10 +274,21 @@ HRESULT on_external_launch(State& state, ICoreWebView2LaunchingExternalUriScheme
 }
 
 HRESULT on_new_window(State& state, ICoreWebView2NewWindowRequestedEventArgs* args) {
-    if (state.closed) return S_OK;
-    const auto request = request_of(args);
-    if (request && state.callbacks.new_window(request->uri, request->user_initiated, has_window_features(args)))
-        args->put_Handled(TRUE);
+    if (state.closed || !args) return S_OK;
+    PendingWindow pending(state, args);
+    if (const auto request = request_of(args)) {
+        pending.uri = request->uri;
+        pending.user_initiated = request->user_initiated;
+        read_window_features(args, pending);
+        state.callbacks.new_window(pending);
+    }
+    // Left unhandled, the runtime would open a window of its own, which nothing of ours governs.
+    if (!pending.opened()) args->put_Handled(TRUE);
+    return S_OK;
+}
+
+HRESULT on_close_requested(State& state, IUnknown*) {
+    if (!state.closed && state.callbacks.close_requested) state.callbacks.close_requested();
     return S_OK;
 }
 
@@ -331,23 +377,22 @@ void keep_zoom(const StatePtr& state) {
     if (subscription) s.subscriptions.push_back(std::move(*subscription));
 }
 
-HRESULT set_up_view(const StatePtr& state) {
-    auto& s = *state;
-    HRESULT hr = s.controller->get_CoreWebView2(s.view.put());
-    if (FAILED(hr) || !s.view) return FAILED(hr) ? hr : E_NOINTERFACE;
-
-    ComPtr<ICoreWebView2Settings> settings;
-    if (SUCCEEDED(s.view->get_Settings(settings.put())) && settings) {
-        settings->put_IsZoomControlEnabled(s.options.zoom_hotkeys ? TRUE : FALSE);
-    }
-
-    if (FAILED(hr = add_local_filter(s))) return hr;
+// Requests to the local origin and bridge messages, for the studio's own windows.
+HRESULT serve_studio(const StatePtr& state) {
     using View = ICoreWebView2;
-    if (FAILED(hr = subscribe_view(state, &View::add_WebResourceRequested, &View::remove_WebResourceRequested,
-                                   &on_resource_requested)) ||
-        FAILED(hr = subscribe_view(state, &View::add_WebMessageReceived, &View::remove_WebMessageReceived,
-                                   &on_web_message)) ||
-        FAILED(hr = subscribe_view(state, &View::add_ProcessFailed, &View::remove_ProcessFailed, &on_process_failed)))
+    HRESULT hr = add_local_filter(*state);
+    if (FAILED(hr) || FAILED(hr = subscribe_view(state, &View::add_WebResourceRequested,
+                                                 &View::remove_WebResourceRequested, &on_resource_requested)))
+        return hr;
+    return subscribe_view(state, &View::add_WebMessageReceived, &View::remove_WebMessageReceived, &on_web_message);
+}
+
+HRESULT subscribe_all(const StatePtr& state) {
+    auto& s = *state;
+    using View = ICoreWebView2;
+    HRESULT hr = S_OK;
+    if (!s.popup && FAILED(hr = serve_studio(state))) return hr;
+    if (FAILED(hr = subscribe_view(state, &View::add_ProcessFailed, &View::remove_ProcessFailed, &on_process_failed)))
         return hr;
     // Always: our own document and the pairing of completions need it.
     if (FAILED(hr = subscribe_view(state, &View::add_NavigationStarting, &View::remove_NavigationStarting,
@@ -365,16 +410,40 @@ HRESULT set_up_view(const StatePtr& state) {
     if (s.callbacks.new_window && FAILED(hr = subscribe_view(state, &View::add_NewWindowRequested,
                                                              &View::remove_NewWindowRequested, &on_new_window)))
         return hr;
+    if (s.callbacks.close_requested &&
+        FAILED(hr = subscribe_view(state, &View::add_WindowCloseRequested, &View::remove_WindowCloseRequested,
+                                   &on_close_requested)))
+        return hr;
     if (s.callbacks.navigation_completed &&
         FAILED(hr = subscribe_view(state, &View::add_NavigationCompleted, &View::remove_NavigationCompleted,
                                    &on_navigation_completed)))
         return hr;
+    return S_OK;
+}
+
+HRESULT set_up_view(const StatePtr& state) {
+    auto& s = *state;
+    HRESULT hr = s.controller->get_CoreWebView2(s.view.put());
+    if (FAILED(hr) || !s.view) return FAILED(hr) ? hr : E_NOINTERFACE;
+
+    ComPtr<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(s.view->get_Settings(settings.put())) && settings) {
+        settings->put_IsZoomControlEnabled(s.options.zoom_hotkeys ? TRUE : FALSE);
+        // A window the page opened has no way to the native side.
+        if (s.popup) settings->put_IsWebMessageEnabled(FALSE);
+    }
+    if (FAILED(hr = subscribe_all(state))) return hr;
 
     s.controller->put_Bounds(s.bounds);
     s.controller->put_IsVisible(s.visible ? TRUE : FALSE);
-    keep_zoom(state);
+    if (!s.popup) keep_zoom(state);
     // Keys reach the page only once the focus is inside the web view.
     s.controller->MoveFocus(kMoveFocusProgrammatic);
+    // A popup's page comes from its opener's request: the runtime opens it in this web view.
+    if (s.popup) {
+        s.answer_new_window(s.view.get());
+        return S_OK;
+    }
     if (s.options.bridge_script.empty()) return s.view->Navigate(s.options.url.c_str());
     // The script is ready only once its completion has come: the first page is opened from
     // there, so that it never loads without the bridge.
@@ -408,16 +477,7 @@ HRESULT on_controller(const StatePtr& state, HRESULT result, ICoreWebView2Contro
     return S_OK;
 }
 
-HRESULT on_environment(const StatePtr& state, HRESULT result, ICoreWebView2Environment* created) {
-    auto& s = *state;
-    if (s.closed || s.failed) return S_OK;
-    ComPtr<ICoreWebView2Environment> environment;
-    if (created) created->QueryInterface(ICoreWebView2Environment::kIid, reinterpret_cast<void**>(environment.put()));
-    if (FAILED(result) || !environment) {
-        s.fail(WebViewStage::Environment, FAILED(result) ? result : E_NOINTERFACE);
-        return S_OK;
-    }
-    s.environment = std::move(environment);
+void create_controller(const StatePtr& state) {
     const std::weak_ptr<State> weak = state;
     auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                 HRESULT(HRESULT, ICoreWebView2Controller*)>(
@@ -429,8 +489,21 @@ HRESULT on_environment(const StatePtr& state, HRESULT result, ICoreWebView2Envir
             }
             return on_controller(state, hr, controller);
         });
-    if (const HRESULT hr = s.environment->CreateCoreWebView2Controller(s.parent, handler.get()); FAILED(hr))
-        s.fail(WebViewStage::Controller, hr);
+    if (const HRESULT hr = state->environment->CreateCoreWebView2Controller(state->parent, handler.get()); FAILED(hr))
+        state->fail(WebViewStage::Controller, hr);
+}
+
+HRESULT on_environment(const StatePtr& state, HRESULT result, ICoreWebView2Environment* created) {
+    auto& s = *state;
+    if (s.closed || s.failed) return S_OK;
+    ComPtr<ICoreWebView2Environment> environment;
+    if (created) created->QueryInterface(ICoreWebView2Environment::kIid, reinterpret_cast<void**>(environment.put()));
+    if (FAILED(result) || !environment) {
+        s.fail(WebViewStage::Environment, FAILED(result) ? result : E_NOINTERFACE);
+        return S_OK;
+    }
+    s.environment = std::move(environment);
+    create_controller(state);
     return S_OK;
 }
 
@@ -467,6 +540,26 @@ class Host final : public WebViewHost {
   private:
     StatePtr state_;
 };
+
+std::unique_ptr<WebViewHost> PendingWindow::open_in(HWND parent, WebViewCallbacks callbacks) {
+    if (opened_ || opener_.closed || !opener_.environment) return nullptr;
+    ComPtr<ICoreWebView2Deferral> deferral;
+    if (FAILED(args_->GetDeferral(deferral.put())) || !deferral) return nullptr;
+    opened_ = true;
+    auto state = std::make_shared<State>();
+    state->parent = parent;
+    state->popup = true;
+    state->options.zoom_hotkeys = opener_.options.zoom_hotkeys;
+    state->callbacks = std::move(callbacks);
+    // The opener's environment: the same session, as the runtime requires of a new window.
+    state->environment = opener_.environment;
+    state->new_window_args = ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::retain(args_);
+    state->new_window_deferral = std::move(deferral);
+    GetClientRect(parent, &state->bounds);
+    auto host = std::make_unique<Host>(state);
+    create_controller(state);
+    return host;
+}
 
 }  // namespace
 

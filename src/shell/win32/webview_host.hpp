@@ -14,6 +14,8 @@
 
 namespace vantil::shell::win32 {
 
+class NewWindowRequest;
+
 struct WebViewCallbacks {
     // The web view cannot be shown (any stage); the window shows the message instead.
     std::function<void(const WebViewFailure&)> failed;
@@ -29,9 +31,11 @@ struct WebViewCallbacks {
     // registered). Never left to the runtime: it is cancelled, and this decides what happens
     // instead. `from_page`: the page's own document asked, not a frame of another origin.
     std::function<void(const std::wstring& uri, bool from_page, bool user_initiated)> external_launch;
-    // Optional: the page asks for a new window (`window_features`: it named a size, a position
-    // or hidden bars); true means handled (no popup opens).
-    std::function<bool(const std::wstring& uri, bool user_initiated, bool window_features)> new_window;
+    // Optional: the page asks for a new window. Nothing opens unless this opens it in a window of
+    // ours through `request.open_in`; the runtime never opens one of its own.
+    std::function<void(NewWindowRequest& request)> new_window;
+    // Optional: the page's script closes its window (window.close() in a window it opened).
+    std::function<void()> close_requested;
     // Optional: the top-level navigation to `uri` ended; `web_error_status` is the runtime's,
     // `http_status` the answer's (0 when no answer came or the runtime does not say).
     std::function<void(const std::wstring& uri, bool success, int web_error_status, int http_status)>
@@ -65,6 +69,26 @@ class WebViewHost {
     virtual void show_document(const std::wstring& html) = 0;
     // Releases the controller and every object; synchronous. Safe to call twice.
     virtual void close() = 0;
+};
+
+// A new window the page asks for (target="_blank", window.open(), the context menu), while its
+// event lasts.
+class NewWindowRequest {
+  public:
+    std::wstring uri;
+    bool user_initiated = false;
+    // A size, a position or hidden bars: the shape of a sign-in popup.
+    bool window_features = false;
+    std::optional<SIZE> size;       // asked for by the page, in CSS pixels
+    std::optional<POINT> position;  // the same, on the screen
+
+    // Shows the page's new window in `parent`, a window of ours: a web view of the opener's
+    // session with `callbacks`, and no bridge, script or local origin. At most once. A failure,
+    // now or later, arrives through `callbacks.failed`; the page's window is then left empty.
+    virtual std::unique_ptr<WebViewHost> open_in(HWND parent, WebViewCallbacks callbacks) = 0;
+
+  protected:
+    ~NewWindowRequest() = default;
 };
 
 // Starts creating the web view for `parent`. A failure, now or later, arrives through

@@ -29,6 +29,7 @@
 #include "shell/win32/webview_bridge.hpp"
 #include "shell/win32/webview_host.hpp"
 #include "shell/win32/window_icon.hpp"
+#include "shell/win32/window_links.hpp"
 #include "shell/window_sizing.hpp"
 #include "shell/zoom_level_store.hpp"
 
@@ -71,12 +72,13 @@ struct WindowEntry {
     UINT dpi = kBaseDpi;
     IconHandle big_icon;
     std::unique_ptr<WebViewHost> web_view;
-    int failed_attempts = 0;  // in a row, for the growing pause of our failure page
+    std::unique_ptr<WindowLinks> links;  // the link rule for its page and the popups it opened
+    int failed_attempts = 0;             // in a row, for the growing pause of our failure page
 };
 
 }  // namespace
 
-class Win32Backend final : public Backend {
+class Win32Backend final : public Backend, private LinkHost {
   public:
     Win32Backend(ShellOptions options, std::string key)
         : options_(std::move(options)), key_(std::move(key)), rule_(std::vector<std::string>{}) {}
@@ -297,33 +299,10 @@ class Win32Backend final : public Backend {
         callbacks.bridge_message = [this, raw](const std::wstring& source, const std::string& message) {
             return bridge_reply(*app_, raw->spec.label, source, message);
         };
-        callbacks.navigation_starting = [this, raw](const std::wstring& uri, bool user) {
-            // Top-level navigations only: the runtime raises frames' elsewhere.
-            return follow_link_rule(*raw, {narrow(uri), LinkTarget::MainWindow}, user) == LinkAction::Stay;
-        };
-        callbacks.frame_navigation_starting = [this, raw](const std::wstring& uri, bool) {
-            // A frame, of any origin, never hands anything to the system, click or not.
-            const auto url = narrow(uri);
-            const auto action = rule_.decide({url, LinkTarget::Frame});
-            if (action == LinkAction::OpenInSystem) tell(*raw, frame_hand_off_notice(url));
-            return action == LinkAction::Stay;
-        };
-        callbacks.external_launch = [this, raw](const std::wstring& uri, bool from_page, bool user) {
-            // What the navigation events let by: judged as the window's own navigation, and
-            // launched only through our opener, which takes mail and phone addresses alone.
-            const auto url = narrow(uri);
-            if (!from_page) {
-                if (rule_.decide({url, LinkTarget::Frame}) == LinkAction::OpenInSystem)
-                    tell(*raw, frame_hand_off_notice(url));
-                return;
-            }
-            follow_link_rule(*raw, {url, LinkTarget::MainWindow}, user);
-        };
-        callbacks.new_window = [this, raw](const std::wstring& uri, bool user, bool features) {
-            // A popup is left to the runtime, which opens it in a window of its own that shares
-            // the session; our script and bridge are not in it.
-            return follow_link_rule(*raw, {narrow(uri), LinkTarget::NewWindow, features}, user) != LinkAction::Popup;
-        };
+        if (!entry.links)
+            entry.links = std::make_unique<WindowLinks>(static_cast<LinkHost&>(*this), instance_, entry.hwnd,
+                                                        widen(entry.spec.title));
+        entry.links->apply(callbacks);
         callbacks.permission_requested = [this](const std::wstring& uri) {
             // Only the hosted origin's own content is asked about; the local origin's page
             // and any frame of another origin are denied without a prompt.
@@ -342,17 +321,11 @@ class Win32Backend final : public Backend {
         return os::utf16_to_utf8(std::u16string(text.begin(), text.end()));
     }
 
-    // A hand-off to the system needs the user's click: a page that sends the window elsewhere
-    // or opens windows by itself is stopped, as browsers stop popups, and the bar says so.
-    LinkAction follow_link_rule(WindowEntry& entry, const LinkRequest& request, bool user_initiated) {
-        const auto action = rule_.decide(request);
-        if (action != LinkAction::OpenInSystem) return action;
-        if (user_initiated) {
-            open_later(std::string(request.url), entry.hwnd);
-        } else {
-            tell(entry, unclicked_hand_off_notice(request.url));
-        }
-        return action;
+    // LinkHost
+    const LinkRule& link_rule() const override { return rule_; }
+
+    void tell(HWND window, const std::string& text) override {
+        if (auto* entry = entry_of(window)) tell(*entry, text);
     }
 
     // A word in the window's bar, above the page.
@@ -362,9 +335,14 @@ class Win32Backend final : public Backend {
         layout(entry);
     }
 
+    WindowEntry* entry_of(HWND window) const {
+        const auto it = std::ranges::find(windows_, window, [](const auto& e) { return e->hwnd; });
+        return window && it != windows_.end() ? it->get() : nullptr;
+    }
+
     // The system's handler may take its time or turn this thread's loop; neither may happen
     // inside the web view's own event, so the address goes through the control window.
-    void open_later(std::string url, HWND from) {
+    void open_later(std::string url, HWND from) override {
         auto* held = new HandOff{std::move(url), from};
         if (!control_ || !PostMessageW(control_, kOpenMessage, 0, reinterpret_cast<LPARAM>(held))) {
             hand_off(*held);
@@ -374,8 +352,7 @@ class Win32Backend final : public Backend {
 
     void hand_off(const HandOff& hand_off) {
         if (opener_(hand_off.url)) return;
-        const auto it = std::ranges::find(windows_, hand_off.from, [](const auto& e) { return e->hwnd; });
-        if (it != windows_.end() && hand_off.from) tell(**it, no_program_notice(hand_off.url));
+        if (auto* entry = entry_of(hand_off.from)) tell(*entry, no_program_notice(hand_off.url));
     }
 
     // The runtime's web error statuses that say the server's certificate was refused, and the
@@ -434,6 +411,7 @@ class Win32Backend final : public Backend {
     void retry_web_view(WindowEntry& entry) {
         if (released_ || !entry.hwnd || !entry.failure.shown()) return;
         entry.failure.hide();
+        if (entry.links) entry.links->close_popups();
         if (entry.web_view) entry.web_view->close();
         entry.web_view.reset();
         entry.failed_attempts = 0;
@@ -455,6 +433,7 @@ class Win32Backend final : public Backend {
         released_ = true;
         releasing_ = true;
         for (auto& entry : windows_) {
+            if (entry->links) entry->links->close_popups();
             if (entry->web_view) entry->web_view->close();
             entry->web_view.reset();
             if (entry->hwnd) DestroyWindow(entry->hwnd);
@@ -466,6 +445,7 @@ class Win32Backend final : public Backend {
 
     void window_destroyed(WindowEntry* entry) {
         if (releasing_) return;
+        if (entry->links) entry->links->close_popups();
         if (entry->web_view) entry->web_view->close();
         entry->hwnd = nullptr;
         std::erase_if(windows_, [&](const auto& e) { return e.get() == entry; });

@@ -264,6 +264,7 @@ class WebViewHost : public ::testing::Test {
         EXPECT_EQ(after.controllers_closed - before_.controllers_closed, after.controllers - before_.controllers);
         // Nothing went past the shell to the system or into a window of the runtime's own.
         EXPECT_EQ(after.external_launches, before_.external_launches);
+        EXPECT_EQ(after.runtime_popups, before_.runtime_popups);
     }
     bool wait_for_navigation() {
         return pump_until([&] { return fake_.status().navigations > before_.navigations; });
@@ -462,7 +463,7 @@ TEST_F(WebViewHost, TheLinkRuleDecidesNavigationsAndNewWindows) {
                 }
             }
             const Case windows[] = {
-                // Own origin: the runtime's popup, not handled here.
+                // Own origin: a popup of ours, not marked handled while its window opens.
                 {L"https://127.0.0.1:1/popup.html", 0, nullptr},
                 {L"https://accounts.example.com/", 1, "https://accounts.example.com/"},
                 {L"mailto:team@vantil-cloud.dev", 1, "mailto:team@vantil-cloud.dev"},
@@ -610,6 +611,105 @@ TEST_P(WebViewHostHandOff, FramesNeverHandOverAndTheRuntimeLaunchesNothingItself
 
 INSTANTIATE_TEST_SUITE_P(Runtimes, WebViewHostHandOff, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "asking" : "older"; });
+
+// The popups' windows of ours, in the order they opened.
+std::vector<HWND> popup_windows() {
+    std::vector<HWND> found;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(hwnd, name, 64);
+            if (lstrcmpW(name, L"VantilStudioPopup") == 0) reinterpret_cast<std::vector<HWND>*>(data)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// A popup is a window of ours, not the runtime's: it opens the page's address in a web view of
+// the same session without the bridge, stays while it shows the hosted origin or a blank page
+// (or walks any web page in the shape of a sign-in popup), and leaves for the browser when it is
+// sent elsewhere. It closes by the page's window.close() and with its opener.
+TEST_F(WebViewHost, APopupStaysOnlyWhileItShowsTheHostedOrigin) {
+    std::vector<std::string> opened;
+    const auto options = recording_opener(opened);
+    const auto popups = [&] { return fake_.status().popups; };
+    // A popup opens: its web view asks for the address, later.
+    const auto opens = [&](int count) {
+        return pump_until([&] { return popups() == count && fake_.status().pending == 0; }) &&
+               static_cast<int>(popup_windows().size()) == count;
+    };
+    const auto closes = [&] { return pump_until([&] { return popups() == 0 && popup_windows().empty(); }); };
+    const auto handed_over = [&](std::size_t count) {
+        pump_until([&] { return opened.size() >= count; }, 2s);
+        pump_until([] { return false; }, 50ms);
+        return opened.size() == count;
+    };
+    const int code = run_shell(
+        [&](const shell::AppHandle& app) {
+            ASSERT_TRUE(wait_for_navigation());
+            // Opened blank, then sent to another origin: the address goes to the browser, the
+            // popup closes.
+            EXPECT_EQ(fake_.new_window(L"about:blank", 1), 0);
+            ASSERT_TRUE(opens(1));
+            EXPECT_EQ(fake_.status().popup_bridges, 0);
+            EXPECT_EQ(fake_.status().popup_navigations, before_.popup_navigations);
+            EXPECT_EQ(fake_.popup_navigation_starting(0, L"https://accounts.example.com/page?popup=blank", 0), 1);
+            ASSERT_TRUE(closes());
+            ASSERT_TRUE(handed_over(1));
+            EXPECT_EQ(opened.back(), "https://accounts.example.com/page?popup=blank");
+
+            // One of the hosted origin shows it, and may move within it; sent to another origin
+            // it leaves too, and a page that did so without the user's click gets only a word.
+            EXPECT_EQ(fake_.new_window(L"https://127.0.0.1:1/popup.html", 0), 0);
+            ASSERT_TRUE(opens(1));
+            EXPECT_EQ(fake_.text(kFakeTextPopupNavigation), L"https://127.0.0.1:1/popup.html");
+            EXPECT_EQ(fake_.popup_navigation_starting(0, L"https://127.0.0.1:1/popup.html?step=2", 0), 0);
+            EXPECT_EQ(fake_.popup_navigation_starting(0, L"about:blank", 0), 0);
+            // The local origin and refused schemes never show in one; it stays as it was.
+            EXPECT_EQ(fake_.popup_navigation_starting(0, L"http://vantil.localhost/", 1), 1);
+            EXPECT_EQ(fake_.popup_navigation_starting(0, L"file:///C:/Windows/win.ini", 1), 1);
+            EXPECT_EQ(popups(), 1);
+            EXPECT_EQ(fake_.popup_navigation_starting(0, L"https://accounts.example.com/page?popup=own", 0), 1);
+            ASSERT_TRUE(closes());
+            EXPECT_TRUE(handed_over(1));
+            EXPECT_TRUE(contains(bar_text(),
+                                 L"The page tried to open \u201chttps://accounts.example.com/page?popup=own"
+                                 L"\u201d without a click; it was not opened."));
+
+            // A sign-in popup walks the identity provider's pages at the size it asked for and
+            // closes itself.
+            EXPECT_EQ(fake_.new_window_sized(L"https://accounts.example.com/signin", 1, 480, 640), 0);
+            ASSERT_TRUE(opens(1));
+            RECT client{};
+            GetClientRect(popup_windows().front(), &client);
+            HDC screen = GetDC(nullptr);
+            const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+            ReleaseDC(nullptr, screen);
+            EXPECT_EQ(client.right, MulDiv(480, dpi, 96));
+            EXPECT_EQ(client.bottom, MulDiv(640, dpi, 96));
+            EXPECT_EQ(fake_.text(kFakeTextPopupNavigation), L"https://accounts.example.com/signin");
+            EXPECT_EQ(fake_.popup_navigation_starting(0, L"https://idp.example.net/consent", 0), 0);
+            EXPECT_EQ(fake_.popup_navigation_starting(0, L"https://127.0.0.1:1/signed-in", 0), 0);
+            EXPECT_EQ(fake_.popup_close(0), 0);
+            ASSERT_TRUE(closes());
+            EXPECT_TRUE(handed_over(1));
+
+            // A new window for another origin without features is never one of ours.
+            EXPECT_EQ(fake_.new_window(L"https://accounts.example.com/page?menu=1", 1), 1);
+            ASSERT_TRUE(handed_over(2));
+            EXPECT_EQ(popups(), 0);
+
+            // Popups go with their opener.
+            EXPECT_EQ(fake_.new_window(L"https://127.0.0.1:1/popup.html", 1), 0);
+            ASSERT_TRUE(opens(1));
+            EXPECT_EQ(app.window_count(), 1u);
+        },
+        options);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(popup_windows().empty());
+}
 
 TEST_F(WebViewHost, AFailedNavigationShowsOurPageThatRetriesIt) {
     const int code = run_shell([&](const shell::AppHandle&) {

@@ -390,10 +390,8 @@ class FakeNewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEve
 
 class FakeDeferral final : public Object<ICoreWebView2Deferral> {
   public:
+    // One let go of without Complete stays open: the page's window.open() would wait forever.
     explicit FakeDeferral(ComPtr<FakeNewWindowArgs> args) : args_(std::move(args)) { ++state().open_deferrals; }
-    ~FakeDeferral() override {
-        if (args_) --state().open_deferrals;
-    }
     HRESULT STDMETHODCALLTYPE Complete() override {
         if (!args_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
         --state().open_deferrals;
