@@ -1,7 +1,7 @@
 // The link rule on any address in every place, against the rules of both backends (their local
 // origins differ): the local origin never opens in a secondary window, whatever wraps it; only
 // web, mail and phone addresses are ever handed to the system; and an address and its canonical
-// text (libcurl's) get the same verdict.
+// text (the parser's) get the same verdict.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -29,14 +29,14 @@ constexpr std::array<Place, 5> kPlaces = {{{LinkTarget::MainWindow, false},
 
 struct Rule {
     shell::LinkRule rule;
-    std::string local_scheme, local_host;
+    std::string local_origin;
 };
 
 const std::array<Rule, 2>& rules() {
     static const std::array<Rule, 2> all = {
-        Rule{shell::LinkRule({"https://studio.vantil-cloud.dev/"}, "vantil://localhost"), "vantil", "localhost"},
-        Rule{shell::LinkRule({"https://studio.vantil-cloud.dev/"}, "http://vantil.localhost"), "http",
-             "vantil.localhost"}};
+        Rule{shell::LinkRule({"https://studio.vantil-cloud.dev/"}, "vantil://localhost"), "vantil://localhost"},
+        Rule{shell::LinkRule({"https://studio.vantil-cloud.dev/"}, "http://vantil.localhost"),
+             "http://vantil.localhost"}};
     return all;
 }
 
@@ -61,15 +61,10 @@ std::string_view unwrapped(std::string_view url) {
     }
 }
 
-// Whether any reading (the rule's own, libcurl's) sees the local origin in the address. The
-// port counts: the same host on another port is another origin.
+// Whether the address, however many wrappers it has, is of the local origin by the one origin
+// rule, user information or not. The port counts: the same host on another port is another origin.
 bool is_local(const Rule& r, std::string_view url) {
-    const auto inner = unwrapped(url);
-    const auto origin = r.local_scheme + "://" + r.local_host;
-    if (shell::normalized_origin(inner) == origin) return true;
-    const auto parsed = net::parse_absolute_url(inner);
-    return parsed && parsed->scheme == r.local_scheme && lower(parsed->host) == r.local_host &&
-           shell::normalized_origin(parsed->text) == origin;
+    return net::origin_of(unwrapped(url)) == r.local_origin;
 }
 
 }  // namespace

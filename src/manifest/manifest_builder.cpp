@@ -1,19 +1,15 @@
 #include "manifest/manifest_builder.hpp"
 
 #include <charconv>
-#include <memory>
-#include "manifest/product_identity.hpp"
-
-#include <curl/curl.h>
 
 #include "manifest/command_names.hpp"
 #include "manifest/default_window_icon.hpp"
+#include "manifest/product_identity.hpp"
+#include "net/url.hpp"
 
 namespace vantil::manifest {
 
 namespace {
-
-using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 
 // The origin must parse as an absolute URL and keep the form the rest of the program relies
 // on: https, a host, and nothing after the final "/".
@@ -22,13 +18,11 @@ std::expected<void, std::string> check_origin(std::string_view origin) {
     const auto bad = [&] {
         return std::unexpected("the hosted origin \"" + text + "\" is not an https URL ending in \"/\"");
     };
-    Url url(curl_url(), &curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return bad();
-    char* scheme = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return bad();
-    const bool https = std::string_view(scheme) == "https";
-    curl_free(scheme);
-    if (!https || !text.ends_with('/') || text.find_first_of("?#", 8) != std::string::npos) return bad();
+    // The parser's reading counts, not only the text's: a backslash is a slash to it, as to the
+    // web view, so "https://host\path/" names a path, not a host.
+    const auto url = net::parse_absolute_url(text);
+    if (!url || url->scheme != "https" || url->host.empty() || url->path != "/") return bad();
+    if (!text.ends_with('/') || text.find_first_of("?#", 8) != std::string::npos) return bad();
     const auto host_end = text.find('/', 8);
     if (host_end != text.size() - 1) return bad();
     return {};

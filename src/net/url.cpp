@@ -44,8 +44,36 @@ std::expected<std::string, std::string> get_part(CURLU* url, CURLUPart part) {
     return std::string(owned.get());
 }
 
+// The schemes web views read with a host and treat a backslash in as a slash.
+bool is_web_scheme(std::string_view scheme) {
+    for (const std::string_view web : {"ftp", "file", "http", "https", "ws", "wss"}) {
+        if (scheme.size() == web.size() &&
+            std::equal(scheme.begin(), scheme.end(), web.begin(), [](char a, char b) { return (a | 0x20) == b; }))
+            return true;
+    }
+    return false;
+}
+
+// libcurl keeps a backslash in the authority (where it may end a login, "https://a\@b/" being
+// host "b" to it) and in the path; a web view reads each one before the query as "/".
+std::string with_web_slashes(std::string_view text) {
+    std::string out(text);
+    if (!is_web_scheme(text.substr(0, text.find(':')))) return out;
+    const auto end = std::min(out.find_first_of("?#"), out.size());
+    std::replace(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(end), '\\', '/');
+    return out;
+}
+
+bool has_part(CURLU* url, CURLUPart part) {
+    char* raw = nullptr;
+    const CURLUcode rc = curl_url_get(url, part, &raw, 0);
+    const CurlText owned(raw);
+    return rc == CURLUE_OK;
+}
+
 std::expected<ParsedUrl, std::string> read_once(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return std::unexpected(std::string("URL contains a NUL byte"));
+    // Held for this reading only: nothing called under it parses again.
     const auto parser = curl_url_parser_lock();
     CurlUrl url(curl_url());
     if (!url) return std::unexpected(std::string("out of memory"));
@@ -59,20 +87,34 @@ std::expected<ParsedUrl, std::string> read_once(std::string_view text) {
     // The feed's variable replacement looks for both the raw and the escaped form of "{{name}}";
     // the stored text carries the escaped one in the path, as a browser would send it. The text
     // is edited directly because handing the path back to libcurl lower-cases the escapes.
+    std::string path;
     if (const auto authority = full->find("://"); authority != std::string::npos) {
         const auto path_start = full->find('/', authority + 3);
         if (path_start != std::string::npos) {
             const auto path_end = std::min(full->find_first_of("?#", path_start), full->size());
-            *full = full->substr(0, path_start) +
-                    escape_braces(std::string_view(*full).substr(path_start, path_end - path_start)) +
-                    full->substr(path_end);
+            path = escape_braces(std::string_view(*full).substr(path_start, path_end - path_start));
+            *full = full->substr(0, path_start) + path + full->substr(path_end);
         }
     }
     auto scheme = get_part(url.get(), CURLUPART_SCHEME);
     if (!scheme) return std::unexpected(scheme.error());
-    // A URL without a host (file:///x) has none to report.
-    auto host = get_part(url.get(), CURLUPART_HOST);
-    return ParsedUrl{std::move(*full), std::move(*scheme), host ? std::move(*host) : std::string()};
+    ParsedUrl parsed;
+    parsed.text = std::move(*full);
+    parsed.scheme = std::move(*scheme);
+    // A URL without a host (file:///x) has none to report, nor a port.
+    if (auto host = get_part(url.get(), CURLUPART_HOST)) parsed.host = std::move(*host);
+    if (auto port = get_part(url.get(), CURLUPART_PORT)) parsed.port = std::move(*port);
+    parsed.path = std::move(path);
+    parsed.login = has_part(url.get(), CURLUPART_USER) || has_part(url.get(), CURLUPART_PASSWORD) ||
+                   has_part(url.get(), CURLUPART_OPTIONS);
+    return parsed;
+}
+
+std::string_view default_port(std::string_view scheme) {
+    if (scheme == "http" || scheme == "ws") return "80";
+    if (scheme == "https" || scheme == "wss") return "443";
+    if (scheme == "ftp") return "21";
+    return {};
 }
 
 }  // namespace
@@ -82,7 +124,7 @@ std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text) 
     if (text.size() > kMaxUrlLength)
         return std::unexpected("URL too long: " + std::to_string(text.size()) + " bytes (the limit is " +
                                std::to_string(kMaxUrlLength) + ")");
-    auto first = read_once(text);
+    auto first = read_once(with_web_slashes(text));
     if (!first) return first;
     // The text is what travels on (settings, offers, requests), so it must mean the same when it
     // is read again: libcurl decodes escapes in a host once, and the decoded form may spell an
@@ -118,20 +160,17 @@ std::optional<std::string_view> url_credentials(std::string_view text) {
     return text.substr(start, at);
 }
 
-std::string origin_of(std::string_view url) {
-    CurlUrl parsed(curl_url());
-    const std::string input(url);
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, input.c_str(), 0) != CURLUE_OK) return {};
-    std::string origin;
-    for (const auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-        char* raw = nullptr;
-        const CURLUcode rc = curl_url_get(parsed.get(), part, &raw, CURLU_DEFAULT_PORT);
-        CurlText owned(raw);
-        if (rc != CURLUE_OK) return {};
-        origin += owned.get();
-        origin += '\n';
-    }
+std::string origin_of(const ParsedUrl& url) {
+    if (url.host.empty()) return {};
+    std::string origin = url.scheme + "://";
+    for (const char c : url.host) origin += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    if (!url.port.empty() && url.port != default_port(url.scheme)) origin += ":" + url.port;
     return origin;
+}
+
+std::string origin_of(std::string_view url) {
+    const auto parsed = parse_absolute_url(url);
+    return parsed ? origin_of(*parsed) : std::string();
 }
 
 std::string redact_url(std::string_view text) {

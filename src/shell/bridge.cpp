@@ -1,28 +1,16 @@
 #include "shell/bridge.hpp"
 
-#include <algorithm>
-#include <cctype>
-
+#include "net/url.hpp"
 #include "shell/app_state.hpp"
+#include "shell/link_rule.hpp"
 
 namespace vantil::shell {
-
-std::string origin_of(std::string_view url) {
-    const auto colon = url.find("://");
-    if (colon == std::string_view::npos || colon == 0) return {};
-    const auto end = url.find_first_of("/?#", colon + 3);
-    std::string origin(url.substr(0, end));
-    // Userinfo never belongs to an origin; an address that carries some is not trusted as ours.
-    if (origin.find('@') != std::string::npos) return {};
-    std::ranges::transform(origin, origin.begin(), [](unsigned char c) { return std::tolower(c); });
-    return origin;
-}
 
 CommandResult dispatch(const AppHandle& app, const BridgeCall& call) {
     auto& state = app.state();
     manifest::Caller caller;
-    caller.local =
-        state.backend && !call.frame_url.empty() && origin_of(call.frame_url) == state.backend->local_origin();
+    const auto origin = trusted_origin(call.frame_url);
+    caller.local = state.backend && !origin.empty() && origin == net::origin_of(state.backend->local_origin());
     caller.url = call.frame_url;
     caller.window = call.window_label;
     caller.webview = call.webview_label;

@@ -19,9 +19,6 @@ struct BridgeCall {
     std::string webview_label;
 };
 
-// "scheme://host[:port]" of an absolute URL in lower case; empty when it has none.
-[[nodiscard]] std::string origin_of(std::string_view url);
-
 // Checks the call against the permission set and runs the command.
 CommandResult dispatch(const AppHandle& app, const BridgeCall& call);
 

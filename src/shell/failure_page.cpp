@@ -52,7 +52,7 @@ std::string script_string(std::string_view text) {
 }
 
 std::string host_for_text(std::string_view url) {
-    auto origin = normalized_origin(url);
+    auto origin = net::origin_of(url);
     if (const auto sep = origin.find("://"); sep != std::string::npos) origin.erase(0, sep + 3);
     return origin.empty() ? std::string(url) : origin;
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "net/url.hpp"
-
 namespace vantil::shell {
 
 namespace {
@@ -28,15 +26,12 @@ bool is_inert(std::string_view scheme) {
     return scheme == "about" || scheme == "data" || scheme == "blob";
 }
 
-// The origin the rule judges an address by: a blob: or filesystem: address has the origin of
-// the address inside it, so a document the local origin made stays the local origin's. The
-// address is read in its canonical form where it has one, so that a host spelt with escapes or
-// a port with leading zeros is the origin the web view takes it for.
-std::string origin_for_rule(std::string_view url) {
+// A blob: or filesystem: address has the origin of the address inside it, so that a document
+// the local origin made stays the local origin's.
+std::string_view inner_address(std::string_view url) {
     const auto scheme = scheme_of(url);
     if (scheme == "blob" || scheme == "filesystem") url.remove_prefix(scheme.size() + 1);
-    if (const auto canonical = net::parse_absolute_url(url)) return normalized_origin(canonical->text);
-    return normalized_origin(url);
+    return url;
 }
 
 }  // namespace
@@ -52,40 +47,34 @@ std::string scheme_of(std::string_view url) {
     return lower(scheme);
 }
 
-std::string normalized_origin(std::string_view url) {
-    const auto scheme = scheme_of(url);
-    if (scheme.empty() || url.substr(scheme.size(), 3) != "://") return {};
-    const auto start = scheme.size() + 3;
-    const auto end = url.find_first_of("/?#\\", start);
-    auto authority = lower(url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    // User information never belongs to an origin; an address that carries some is not ours.
-    if (authority.empty() || authority.find('@') != std::string::npos) return {};
-    const auto port_colon = authority.rfind(':');
-    if (port_colon != std::string::npos && authority.find(']', port_colon) == std::string::npos) {
-        const auto port = std::string_view(authority).substr(port_colon + 1);
-        if (port.empty() || (scheme == "https" && port == "443") || (scheme == "http" && port == "80"))
-            authority.resize(port_colon);
-    }
-    return scheme + "://" + authority;
+std::string trusted_origin(std::string_view url) {
+    const auto parsed = net::parse_absolute_url(url);
+    return parsed ? trusted_origin(*parsed) : std::string();
+}
+
+std::string trusted_origin(const net::ParsedUrl& url) {
+    return url.login ? std::string() : net::origin_of(url);
 }
 
 LinkRule::LinkRule(std::vector<std::string> own_origins, std::string bridge_origin)
-    : bridge_(normalized_origin(bridge_origin)) {
-    if (!bridge_.empty()) own_origins.push_back(bridge_);
+    : bridge_(net::origin_of(bridge_origin)) {
+    if (!bridge_.empty()) own_.push_back(bridge_);
     for (const auto& origin : own_origins) {
-        if (auto normal = normalized_origin(origin); !normal.empty()) own_.push_back(std::move(normal));
+        if (auto normal = net::origin_of(origin); !normal.empty()) own_.push_back(std::move(normal));
     }
 }
 
 bool LinkRule::is_own(std::string_view url) const {
-    const auto origin = origin_for_rule(url);
+    const auto origin = trusted_origin(inner_address(url));
     return !origin.empty() && std::ranges::find(own_, origin) != own_.end();
 }
 
 LinkAction LinkRule::decide(const LinkRequest& request) const {
     const auto url = request.url;
     const auto scheme = scheme_of(url);
-    if (!bridge_.empty() && origin_for_rule(url) == bridge_ &&
+    // Judged without the login rule: the local origin stays out of secondary windows even when
+    // the address carries user information.
+    if (!bridge_.empty() && net::origin_of(inner_address(url)) == bridge_ &&
         (request.target == LinkTarget::NewWindow || request.target == LinkTarget::Popup)) {
         return LinkAction::Refuse;
     }

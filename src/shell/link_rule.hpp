@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/url.hpp"
+
 namespace vantil::shell {
 
 enum class LinkAction {
@@ -34,7 +36,7 @@ struct LinkRequest {
 
 class LinkRule {
   public:
-    // Origins as "scheme://host[:port]"; default ports and case do not matter. The bridge's
+    // Origins as URL texts, compared by the one origin rule. The bridge's
     // origin (the local one) stays in main windows only: no secondary window ever shows it.
     explicit LinkRule(std::vector<std::string> own_origins, std::string bridge_origin = {});
 
@@ -50,8 +52,9 @@ class LinkRule {
 // The lower-case scheme of an absolute URL, without the colon; empty when it has none.
 [[nodiscard]] std::string scheme_of(std::string_view url);
 
-// "scheme://host[:port]" of an http, https or other hierarchical URL, lower case, with the
-// scheme's default port dropped; empty when it has none or carries user information.
-[[nodiscard]] std::string normalized_origin(std::string_view url);
+// The origin by which the studio takes an address for one of its own (the one origin rule of
+// net/url); empty for an address that carries user information, which it never takes for its own.
+[[nodiscard]] std::string trusted_origin(std::string_view url);
+[[nodiscard]] std::string trusted_origin(const net::ParsedUrl& url);
 
 }  // namespace vantil::shell

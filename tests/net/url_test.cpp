@@ -40,6 +40,10 @@ TEST(ParseAbsoluteUrl, NormalisesOrRefuses) {
         {"https://[::1]:8443/x", "https://[::1]:8443/x", "https"},
         {"file:///etc/hosts", "file:///etc/hosts", "file"},
         {"https://user:secret@h/", "https://user:secret@h/", "https"},
+        // A backslash before the query is a slash to a web view, so it is one here too.
+        {"https://h\\a\\b?c\\d#e\\f", "https://h/a/b?c\\d#e\\f", "https"},
+        {"https:\\\\h\\x", "https://h/x", "https"},
+        {"https://h\\@evil/", "https://h/@evil/", "https"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -67,6 +71,94 @@ TEST(ParseAbsoluteUrl, EveryAcceptedTextReadsBackAsItself) {
         const auto second = parse_absolute_url(first->text);
         ASSERT_TRUE(second) << second.error();
         EXPECT_EQ(second->text, first->text);
+    }
+}
+
+TEST(ParseAbsoluteUrl, KeepsPortPathAndWhetherALoginIsGiven) {
+    const struct {
+        const char* input;
+        const char* port;
+        const char* path;
+        bool login;
+    } cases[] = {
+        {"http://vantil.localhost:80/index.html?x=1#y", "80", "/index.html", false},
+        {"https://h:0443", "443", "/", false},
+        {"https://h/a/../b/%7e", "", "/b/%7e", false},
+        {"https://h/{{x}}", "", "/%7B%7Bx%7D%7D", false},
+        {"https://u:p@h/", "", "/", true},
+        {"https://@h/", "", "/", true},
+        {"https://h/a@b", "", "/a@b", false},
+        {"file:///etc/hosts", "", "/etc/hosts", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const auto parsed = parse_absolute_url(c.input);
+        ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_EQ(parsed->port, c.port);
+        EXPECT_EQ(parsed->path, c.path);
+        EXPECT_EQ(parsed->login, c.login);
+    }
+}
+
+// One origin for the bridge, the link rule and where credentials go, as web content compares
+// origins; the forms users meet, the ones the web view rewrites and the ones attackers write.
+TEST(OriginOf, OneRuleForEveryFormOfAddress) {
+    const std::pair<const char*, const char*> cases[] = {
+        // The scheme's default port is dropped, another port is part of the origin.
+        {"http://vantil.localhost:80/index.html", "http://vantil.localhost"},
+        {"http://vantil.localhost/index.html", "http://vantil.localhost"},
+        {"https://studio.vantil-cloud.dev:443/", "https://studio.vantil-cloud.dev"},
+        {"https://studio.vantil-cloud.dev:0443/x", "https://studio.vantil-cloud.dev"},
+        {"https://studio.vantil-cloud.dev:8443/", "https://studio.vantil-cloud.dev:8443"},
+        {"http://example.com:443/", "http://example.com:443"},
+        {"https://example.com:80/", "https://example.com:80"},
+        {"ws://example.com:80/", "ws://example.com"},
+        {"wss://example.com:443/", "wss://example.com"},
+        {"ftp://example.com:21/", "ftp://example.com"},
+        {"https://example.com:/x", "https://example.com"},
+        // Scheme and host in lower case; path, query and fragment are no part of it.
+        {"HTTPS://Studio.Vantil-Cloud.DEV/Projects?Tab=2#Top", "https://studio.vantil-cloud.dev"},
+        {"https://studio%2Evantil-cloud.dev/", "https://studio.vantil-cloud.dev"},
+        // A trailing dot names another host, as in a web view.
+        {"https://example.com./", "https://example.com."},
+        // User information is never part of it.
+        {"https://user:secret@Example.com/", "https://example.com"},
+        {"https://@example.com/", "https://example.com"},
+        {"https://studio.vantil-cloud.dev@evil.example/", "https://evil.example"},
+        // A backslash before the query is a slash, as a web view reads it: the host ends there.
+        {"https://studio.vantil-cloud.dev\\@evil/", "https://studio.vantil-cloud.dev"},
+        {"https://example.com\\evil", "https://example.com"},
+        {"https:\\\\example.com\\a", "https://example.com"},
+        {"https://evil.example\\@studio.vantil-cloud.dev/", "https://evil.example"},
+        {"https://example.com/?\\@evil", "https://example.com"},
+        {"https:///path", "https://path"},
+        // IPv6 literals in brackets, as the parser writes them.
+        {"https://[::1]:443/", "https://[::1]"},
+        {"http://[0:0::1]:8080/", "http://[::1]:8080"},
+        {"https://[::FFFF:7F00:1]/", "https://[::ffff:7f00:1]"},
+        {"https://127.1/", "https://127.0.0.1"},
+        // International names as the parser gives them: punycode in lower case, others as written.
+        {"https://XN--EXMPLE-CUA.com/", "https://xn--exmple-cua.com"},
+        {"https://ex\xC3\xA4mple.com/", "https://ex\xC3\xA4mple.com"},
+        // A scheme an application registers has an origin by the same rule.
+        {"vantil://LocalHost/index.html", "vantil://localhost"},
+        // No host, no origin: an opaque one is equal to none.
+        {"mailto:team@vantil-cloud.dev", ""},
+        {"tel:+41441234567", ""},
+        {"data:text/html,<p>hi", ""},
+        {"javascript:alert(1)", ""},
+        {"about:blank", ""},
+        {"file:///etc/hosts", ""},
+        {"blob:https://example.com/5e0c1f0a", ""},
+        {"not a url", ""},
+        {"", ""},
+    };
+    for (const auto& [input, origin] : cases) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(origin_of(std::string_view(input)), origin);
+        if (const auto parsed = parse_absolute_url(input)) {
+            EXPECT_EQ(origin_of(*parsed), origin);
+        }
     }
 }
 

@@ -116,11 +116,11 @@ TEST(LinkRule, OriginsAreComparedNormalised) {
         {"https://[::1]/", "https://[::1]"},
         {"https://[::1]:8443/", "https://[::1]:8443"},
         {"https://a@example.com/", ""},
-        {"https:///path", ""},
+        {"https:///path", "https://path"},
         {"mailto:x@example.com", ""},
         {"https://example.com\\evil", "https://example.com"},
     };
-    for (const auto& c : cases) EXPECT_EQ(vantil::shell::normalized_origin(c.url), c.origin) << c.url;
+    for (const auto& c : cases) EXPECT_EQ(vantil::shell::trusted_origin(c.url), c.origin) << c.url;
 }
 
 TEST(LinkRule, NoOwnOriginKeepsNothing) {

@@ -88,7 +88,7 @@ class GtkBackend final : public Backend, public WindowHost {
             if (spec.url_is_external) own.push_back(spec.url);
         }
         std::vector<std::string> kept;
-        for (const auto& origin : own) kept.push_back(normalized_origin(origin));
+        for (const auto& origin : own) kept.push_back(net::origin_of(origin));
         kept.push_back(local_origin());
         top_frame_filter_ = make_top_frame_filter(kept, folders.cache / "content-rules");
         rule_ = LinkRule(std::move(own), local_origin());

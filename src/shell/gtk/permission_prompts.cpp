@@ -159,7 +159,7 @@ void on_scan_done(GObject* source, GAsyncResult* result, gpointer data) {
     if (error) g_error_free(error);
     auto* entry = scan->host->entry_of(scan->view.get());
     const char* uri = webkit_web_view_get_uri(scan->view.get());
-    if (!clear || !entry || !uri || normalized_origin(uri) != scan->origin) {
+    if (!clear || !entry || !uri || trusted_origin(uri) != scan->origin) {
         webkit_permission_request_deny(scan->request.get());
         return;
     }
@@ -170,7 +170,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     auto& entry = *static_cast<WindowEntry*>(data);
     const char* uri = webkit_web_view_get_uri(view);
     const auto kinds = kinds_of(request);
-    const std::string origin = uri ? normalized_origin(uri) : std::string();
+    const std::string origin = uri ? trusted_origin(uri) : std::string();
     if (kinds.empty() || entry.secondary || !uri || !entry.host->link_rule().is_own(uri) || origin.empty()) {
         webkit_permission_request_deny(request);
         return TRUE;

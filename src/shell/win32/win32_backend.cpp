@@ -307,7 +307,7 @@ class Win32Backend final : public Backend, private LinkHost {
             // Only the hosted origin's own content is asked about; the local origin's page
             // and any frame of another origin are denied without a prompt.
             const auto text = narrow(uri);
-            return rule_.is_own(text) && normalized_origin(text) != normalized_origin(narrow(kLocalOrigin));
+            return rule_.is_own(text) && net::origin_of(text) != net::origin_of(local_origin());
         };
         callbacks.navigation_completed = [raw](const std::wstring& uri, bool success, int status, int http_status) {
             navigation_ended(*raw, uri, success, status, http_status);
@@ -391,12 +391,9 @@ class Win32Backend final : public Backend, private LinkHost {
     std::optional<std::vector<unsigned char>> local_document(const std::wstring& uri) const {
         if (!app_) return std::nullopt;
         const std::string text = os::utf16_to_utf8(std::u16string(uri.begin(), uri.end()));
-        const std::string origin = local_origin();
-        if (origin_of(text) != origin) return std::nullopt;
-        std::string path = text.substr(origin.size());
-        path = path.substr(0, path.find_first_of("?#"));
-        if (path.empty()) path = "/";
-        return app_->manifest().assets.get(path);
+        const auto url = net::parse_absolute_url(text);
+        if (!url || trusted_origin(*url) != net::origin_of(local_origin())) return std::nullopt;
+        return app_->manifest().assets.get(url->path.empty() ? "/" : url->path);
     }
 
     void show_failure(WindowEntry& entry, const WebViewFailure& failure) {

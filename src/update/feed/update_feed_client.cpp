@@ -206,7 +206,7 @@ Result<std::optional<UpdateFeedClient::FetchedRelease>> UpdateFeedClient::fetch_
         // The package gets the credential headers only where the feed got them: on the feed's
         // final origin, when its redirects stayed on the origin they were sent to.
         std::string credentials_origin;
-        if (net::origin_of(reply.url) == net::origin_of(parsed_url->text)) credentials_origin = reply.url;
+        if (net::origin_of(reply.url) == net::origin_of(*parsed_url)) credentials_origin = reply.url;
         return FetchedRelease{std::move(*manifest), std::move(*document), std::move(credentials_origin)};
     }
 
