@@ -36,8 +36,8 @@ struct LinkRequest {
 
 class LinkRule {
   public:
-    // Origins as URL texts, compared by the one origin rule. The bridge's
-    // origin (the local one) stays in main windows only: no secondary window ever shows it.
+    // Origins as URL texts, compared by the one origin rule. The bridge's origin (the local one)
+    // stays in main windows only: no secondary window ever shows it.
     explicit LinkRule(std::vector<std::string> own_origins, std::string bridge_origin = {});
 
     [[nodiscard]] LinkAction decide(const LinkRequest& request) const;

@@ -333,6 +333,16 @@ TEST_F(WebViewHost, HostsTheHostedOriginServesTheLocalOriginAndJudgesBridgeCalls
                   LR"({"error":null,"id":7,"result":"Vantil Studio","vantilReply":true})");
         EXPECT_EQ(fake_.call(L"http://vantil.localhost.evil.example/", name_call),
                   LR"({"error":"command app.name not allowed","id":7,"result":null,"vantilReply":true})");
+        // The local origin by the one origin rule: its default port and case change nothing, another
+        // port is another origin, and an address with a login is never taken for its own.
+        for (const wchar_t* local : {L"http://vantil.localhost:80/", L"HTTP://Vantil.LocalHost/index.html"}) {
+            EXPECT_EQ(fake_.call(local, name_call),
+                      LR"({"error":null,"id":7,"result":"Vantil Studio","vantilReply":true})");
+        }
+        for (const wchar_t* other : {L"http://vantil.localhost:8080/", L"http://user@vantil.localhost/"}) {
+            EXPECT_EQ(fake_.call(other, name_call),
+                      LR"({"error":"command app.name not allowed","id":7,"result":null,"vantilReply":true})");
+        }
         const std::wstring exit_call = LR"({"vantilCall":true,"id":8,"command":"process.exit","args":{"code":3}})";
         EXPECT_EQ(fake_.call(L"http://vantil.localhost/", exit_call),
                   LR"({"error":"command process.exit not allowed","id":8,"result":null,"vantilReply":true})");
