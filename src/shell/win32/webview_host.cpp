@@ -253,8 +253,8 @@ bool asked_by_page(State& state, const std::wstring& initiating_origin) {
     if (initiating_origin.empty()) return true;
     LPWSTR source = nullptr;
     if (!state.view || FAILED(state.view->get_Source(&source))) return false;
-    const auto page = normalized_origin(narrow(take(source)));
-    return !page.empty() && normalized_origin(narrow(initiating_origin)) == page;
+    const auto page = trusted_origin(narrow(take(source)));
+    return !page.empty() && trusted_origin(narrow(initiating_origin)) == page;
 }
 
 HRESULT on_external_launch(State& state, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
