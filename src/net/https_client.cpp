@@ -288,22 +288,6 @@ struct ProxyChoice {
     bool disabled = false;             // no proxy at all, not even the environment's
 };
 
-// The port a request to this URL connects to, the scheme's own when the URL names none; 0 when
-// it cannot be read.
-std::uint16_t port_of(const std::string& url) {
-    CURLU* u = curl_url();
-    if (u == nullptr) return 0;
-    std::uint16_t port = 0;
-    char* part = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-        port = static_cast<std::uint16_t>(std::strtoul(part, nullptr, 10));
-        curl_free(part);
-    }
-    curl_url_cleanup(u);
-    return port;
-}
-
 ProxyChoice choose_proxy(const ClientOptions& options, const ParsedUrl& target) {
     if (options.no_proxy) return {{ProxyUse::Source::Disabled, {}}, std::nullopt, true};
     // A given proxy carries every request: the environment's NO_PROXY list does not apply.
@@ -323,7 +307,7 @@ ProxyChoice choose_proxy(const ClientOptions& options, const ParsedUrl& target) 
             picked = std::move(automatic.proxy);
             detail = picked ? "the configuration script decided" : "the configuration script said DIRECT";
         } else if (!system->servers.empty()) {
-            picked = pick_system_proxy(*system, target.scheme, target.host, port_of(target.text));
+            picked = pick_system_proxy(*system, target.scheme, target.host, port_of(target));
             const std::string manual = picked ? "the manual proxy decided" : "the manual proxy's bypass list decided";
             detail = automatic.failure.empty() ? manual : automatic.failure + "; " + manual;
         } else {
@@ -338,24 +322,6 @@ ProxyChoice choose_proxy(const ClientOptions& options, const ParsedUrl& target) 
     return {{ProxyUse::Source::None, {}}, std::nullopt};
 }
 
-// A Location value read against the URL that sent it, as libcurl resolves it when it follows;
-// empty when it cannot be read.
-std::string resolve(const std::string& base, const std::string& location) {
-    CURLU* u = curl_url();
-    if (u == nullptr) return {};
-    std::string out;
-    char* text = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) {
-        out = text;
-        curl_free(text);
-    }
-    curl_url_cleanup(u);
-    return out;
-}
-
-// One request, no redirect followed; `transfer.redirect` tells when the reply asks for one.
 // Why the server refused the handshake, when what was seen tells; none otherwise.
 std::optional<std::string> explain_refused_handshake(TlsWatch& watch, const ProbeRoute& route) {
     const TlsSighting seen = watch.sighting(route);
@@ -383,6 +349,7 @@ std::function<bool(CURL*)> same_proxy(const ClientOptions& options, const ProxyC
     };
 }
 
+// One request, no redirect followed; `transfer.redirect` tells when the reply asks for one.
 std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOptions& options_, ProxyUse& proxy_used_,
                                                  const std::string& url, const ParsedUrl& target,
                                                  const HeaderList& headers, bool same_origin,
@@ -482,7 +449,7 @@ std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOpti
                                     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 0 &&
                                     (!https_proxy || tunnel_answered)) {
             // No answer of the server's: a proxy's CONNECT reply is not one.
-            const ProbeRoute route{target.host, port_of(url), same_proxy(options_, choice, target)};
+            const ProbeRoute route{target.host, port_of(target), same_proxy(options_, choice, target)};
             if (auto why = explain_refused_handshake(tls_watch, route)) text = std::move(*why);
         }
         return std::unexpected(without_credentials(std::move(text), {url, proxy}));
@@ -527,7 +494,7 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
             if (result) result->url = current;
             return result;
         }
-        const std::string next_url = resolve(current, transfer.followed_location);
+        const std::string next_url = resolve_reference(current, transfer.followed_location);
         if (next_url.empty())
             return std::unexpected("could not follow the redirect to " + quoted(transfer.followed_location));
         if (hop + 1 > kMaxRedirects)

@@ -180,4 +180,25 @@ std::string redact_url(std::string_view text) {
     return std::string(text.substr(0, start)) + "***" + std::string(text.substr(start + credentials->size()));
 }
 
+std::uint16_t port_of(const ParsedUrl& url) {
+    const std::string_view port = url.port.empty() ? default_port(url.scheme) : std::string_view(url.port);
+    unsigned value = 0;
+    for (const char c : port) {
+        if (c < '0' || c > '9' || (value = value * 10 + static_cast<unsigned>(c - '0')) > 0xFFFF) return 0;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+std::string resolve_reference(std::string_view base, std::string_view reference) {
+    const auto parser = curl_url_parser_lock();
+    CurlUrl url(curl_url());
+    if (!url) return {};
+    const std::string base_text(base), reference_text(reference);
+    if (curl_url_set(url.get(), CURLUPART_URL, base_text.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, reference_text.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) !=
+            CURLUE_OK)
+        return {};
+    return get_part(url.get(), CURLUPART_URL).value_or(std::string());
+}
+
 }  // namespace vantil::net

@@ -2,6 +2,7 @@
 // Absolute URLs, parsed and normalised by libcurl's URL API.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -39,6 +40,14 @@ struct ParsedUrl {
 [[nodiscard]] std::string origin_of(const ParsedUrl& url);
 // The same for a URL text; empty for a text that does not parse.
 [[nodiscard]] std::string origin_of(std::string_view url);
+
+// The port a request to this URL connects to: the given one, else the scheme's default; 0 when
+// neither is known.
+[[nodiscard]] std::uint16_t port_of(const ParsedUrl& url);
+
+// A reference (a Location value) read against the URL it came from, as libcurl resolves it when
+// it follows; empty when it cannot be read.
+[[nodiscard]] std::string resolve_reference(std::string_view base, std::string_view reference);
 
 // The part of a URL text that libcurl reads a user name, password and login options from, in
 // every form it accepts (as a request or a proxy URL): "scheme://", "scheme:/" and a text that

@@ -80,15 +80,18 @@ TEST(ParseAbsoluteUrl, KeepsPortPathAndWhetherALoginIsGiven) {
         const char* port;
         const char* path;
         bool login;
+        std::uint16_t connects_to;  // the port a request goes to
     } cases[] = {
-        {"http://vantil.localhost:80/index.html?x=1#y", "80", "/index.html", false},
-        {"https://h:0443", "443", "/", false},
-        {"https://h/a/../b/%7e", "", "/b/%7e", false},
-        {"https://h/{{x}}", "", "/%7B%7Bx%7D%7D", false},
-        {"https://u:p@h/", "", "/", true},
-        {"https://@h/", "", "/", true},
-        {"https://h/a@b", "", "/a@b", false},
-        {"file:///etc/hosts", "", "/etc/hosts", false},
+        {"http://vantil.localhost:80/index.html?x=1#y", "80", "/index.html", false, 80},
+        {"https://h:0443", "443", "/", false, 443},
+        {"https://h:8443/", "8443", "/", false, 8443},
+        {"http://h/", "", "/", false, 80},
+        {"https://h/a/../b/%7e", "", "/b/%7e", false, 443},
+        {"https://h/{{x}}", "", "/%7B%7Bx%7D%7D", false, 443},
+        {"https://u:p@h/", "", "/", true, 443},
+        {"https://@h/", "", "/", true, 443},
+        {"https://h/a@b", "", "/a@b", false, 443},
+        {"file:///etc/hosts", "", "/etc/hosts", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -97,6 +100,7 @@ TEST(ParseAbsoluteUrl, KeepsPortPathAndWhetherALoginIsGiven) {
         EXPECT_EQ(parsed->port, c.port);
         EXPECT_EQ(parsed->path, c.path);
         EXPECT_EQ(parsed->login, c.login);
+        EXPECT_EQ(port_of(*parsed), c.connects_to);
     }
 }
 
