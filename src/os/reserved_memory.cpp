@@ -8,7 +8,8 @@ ReservedMemory::ReservedMemory(ReservedMemory&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       capacity_(std::exchange(other.capacity_, 0)),
       committed_(std::exchange(other.committed_, 0)),
-      populate_advice_(other.populate_advice_) {}
+      populate_advice_(other.populate_advice_),
+      page_sizes_(other.page_sizes_) {}
 
 ReservedMemory& ReservedMemory::operator=(ReservedMemory&& other) noexcept {
     if (this != &other) {
@@ -17,6 +18,7 @@ ReservedMemory& ReservedMemory::operator=(ReservedMemory&& other) noexcept {
         capacity_ = std::exchange(other.capacity_, 0);
         committed_ = std::exchange(other.committed_, 0);
         populate_advice_ = other.populate_advice_;
+        page_sizes_ = other.page_sizes_;
     }
     return *this;
 }

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 
 namespace vantil::os {
 namespace {
 
-// Huge pages make filling a large buffer far cheaper: one fault per 2 MiB instead of per 4 KiB.
+// Huge pages make filling a large buffer far cheaper where the system has them at hand: one fault
+// per 2 MiB instead of per 4 KiB. Where they cost more, populate() backs ranges with small ones.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::error_code last_error() {
@@ -19,6 +22,14 @@ std::error_code last_error() {
 
 std::size_t round_up(std::size_t value, std::size_t step) {
     return (value + step - 1) / step * step;
+}
+
+// What backing memory costs is the CPU time of the thread that backs it: it waits for no one,
+// and time it spends preempted by the download's other threads is not part of it.
+std::chrono::nanoseconds thread_cpu_time() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 }  // namespace
@@ -53,18 +64,30 @@ std::expected<void, std::error_code> ReservedMemory::commit_range(std::size_t en
 void ReservedMemory::populate(std::size_t begin, std::size_t end) noexcept {
     end = std::min(end, committed_);
     if (begin >= end) return;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t first = round_up(begin, page);
+    if (first >= end) return;  // within a page that holds written bytes, so is backed already
+    const std::size_t last = round_up(end, page);
+    const PageSizeChoice::Size size = page_sizes_.next();
+#ifdef MADV_NOHUGEPAGE
+    // The reservation asks for huge pages; a range to be backed with small ones says otherwise.
+    if (size == PageSizeChoice::Size::Small) ::madvise(data_ + first, last - first, MADV_NOHUGEPAGE);
+#endif
+    const auto started = thread_cpu_time();
+    back(first, last);
+    page_sizes_.measured(size, last - first, thread_cpu_time() - started);
+}
+
+void ReservedMemory::back(std::size_t first, std::size_t last) noexcept {
 #ifdef MADV_POPULATE_WRITE
-    // One call backs the whole range (whole huge pages where the system gives them) without a
-    // fault per page. Kernels before 5.14 refuse the advice.
+    // One call backs the whole range without a fault per page. Kernels before 5.14 refuse the
+    // advice.
     if (populate_advice_) {
-        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t first = round_up(begin, page);
-        if (first >= end || ::madvise(data_ + first, round_up(end, page) - first, MADV_POPULATE_WRITE) == 0) return;
-        if (errno != EINVAL) return;
+        if (::madvise(data_ + first, last - first, MADV_POPULATE_WRITE) == 0 || errno != EINVAL) return;
         populate_advice_ = false;
     }
 #endif
-    touch(begin, end);
+    touch(first, last);
 }
 
 void ReservedMemory::release() noexcept {
