@@ -9,6 +9,9 @@
 #   taskset -c 13,14 bench/download.sh 1G
 # ROUNDS (default 7) sets the number of rounds after one warm-up round. BENCH_OTHER_BUILD=DIR
 # adds the whole check by another build's tool (DIR/tools/vantil-update) to every round.
+# The server runs on the same CPUs as the clients unless BENCH_SERVER_CPUS (a taskset CPU list)
+# gives it CPUs of its own, as a remote server would have: then the clients' CPUs do the client's
+# work alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 size_text=${1:-256M}
@@ -83,7 +86,10 @@ http {
   }
 }
 EOF
-"$nginx" -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" </dev/null >/dev/null 2>&1 &
+server_cpus=${BENCH_SERVER_CPUS:-}
+server_pin=()
+[[ -n "$server_cpus" ]] && server_pin=(taskset -c "$server_cpus")
+"${server_pin[@]}" "$nginx" -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" </dev/null >/dev/null 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do curl -sf --cacert "$work/tls/ca.pem" -o /dev/null "$base/latest.json" && break; sleep 0.1; done
 curl -sf --cacert "$work/tls/ca.pem" -o /dev/null "$base/latest.json" || { echo "nginx did not start" >&2; cat "$work/nginx/error.log" >&2; exit 1; }
@@ -92,14 +98,16 @@ tool_cmd=("$tool" check --endpoint "$base/latest.json" --current-version 2.6.0 -
   --pubkey-file "$work/key.pub" --cacert "$work/tls/ca.pem" --json)
 "${tool_cmd[@]}" >/dev/null || { echo "vantil-update check --download failed" >&2; "${tool_cmd[@]}"; exit 1; }
 
-echo "== ${size_mib} MiB package over loopback HTTPS (nginx $("$nginx" -v 2>&1 | sed 's|.*/||')), ${ROUNDS:-7} interleaved rounds"
+where="the server on the clients' CPUs"
+[[ -n "$server_cpus" ]] && where="the server on CPUs $server_cpus of its own"
+echo "== ${size_mib} MiB package over loopback HTTPS (nginx $("$nginx" -v 2>&1 | sed 's|.*/||')), ${ROUNDS:-7} interleaved rounds, $where"
 other_tool=
 [[ -n "${BENCH_OTHER_BUILD:-}" ]] && other_tool=$(cd "$BENCH_OTHER_BUILD" && pwd)/tools/vantil-update
-python3 - "$size_mib" "${ROUNDS:-7}" "$tool" "$base" "$work" "$server_pid" "$other_tool" <<'PY'
+python3 - "$size_mib" "${ROUNDS:-7}" "$tool" "$base" "$work" "$server_pid" "$other_tool" "$server_cpus" <<'PY'
 import os, statistics, subprocess, sys, time
 
 size_mib, rounds, tool, base, work = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
-server_pid, other_tool = int(sys.argv[6]), sys.argv[7]
+server_pid, other_tool, own_server_cpus = int(sys.argv[6]), sys.argv[7], sys.argv[8] != ""
 cpus = len(os.sched_getaffinity(0))
 ca = f"{work}/tls/ca.pem"
 check = [tool, "check", "--endpoint", f"{base}/latest.json", "--current-version", "2.6.0", "--download",
@@ -171,9 +179,13 @@ print(f"check / max(curl, verify)           {median('check', 'wall') / peer:.2f}
 print(f"download only / curl                {median('download only', 'wall') / median('curl', 'wall'):.2f}x")
 if other_tool:
     print(f"other build / max(curl, verify)     {median('other build', 'wall') / peer:.2f}x")
-# What the CPUs had to do: no command can end before its work and the server's, spread over
-# every CPU it may use, is done.
+# What the CPUs had to do: no command can end before its work (and the server's, when the server
+# shares its CPUs), spread over every CPU it may use, is done.
 for name in ("check", "curl"):
+    if own_server_cpus:
+        work = statistics.median(s["user"] + s["sys"] for s in samples[name])
+        print(f"cpu    {name}: {work:.3f} s of client time on {cpus} CPUs, so no less than {work / cpus:.3f} s")
+        continue
     work = statistics.median(s["user"] + s["sys"] + s["server"] for s in samples[name])
     print(f"cpu    {name}: {work:.3f} s of client and server time on {cpus} CPUs, so no less than "
           f"{work / cpus:.3f} s")
