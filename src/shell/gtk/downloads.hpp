@@ -1,6 +1,8 @@
 #pragma once
 // Downloads: into the user's download folder, under a name that is free (the page's name, or
 // "name (1).ext" and so on), never over a file that is there, and told in the window's bar.
+// A page that starts downloads by itself gets the first; the user is asked once before the
+// second goes ahead, and the answer holds until the page is left.
 
 #include <webkit2/webkit2.h>
 
@@ -9,5 +11,9 @@
 namespace vantil::shell::gtk {
 
 void watch_downloads(WebKitWebContext* context, WindowHost& host);
+
+// Notes which of the window's loads the user asked for, and when its page is left. Connect
+// before the link rule, which may end a navigation's emission.
+void hold_page_downloads(WindowEntry& entry);
 
 }  // namespace vantil::shell::gtk

@@ -404,6 +404,7 @@ class GtkBackend final : public Backend, public WindowHost {
         g_signal_connect(entry.window, "destroy", G_CALLBACK(&GtkBackend::on_window_destroyed), &entry);
         g_signal_connect(entry.window, "delete-event", G_CALLBACK(&GtkBackend::on_delete), &entry);
         watch_frame_input(entry, world_);
+        hold_page_downloads(entry);
         apply_link_rule(entry);
         bind_history_keys(entry);
         if (entry.zoom_keys) bind_zoom_keys(entry);

@@ -1,5 +1,7 @@
 #include "shell/gtk/permission_prompts.hpp"
 
+#include "shell/gtk/allow_prompt.hpp"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -7,13 +9,6 @@
 namespace vantil::shell::gtk {
 
 namespace {
-
-struct PendingPrompt {
-    WindowHost* host;
-    GObjectPtr<WebKitPermissionRequest> request;
-    std::string origin;
-    std::vector<PermissionKind> kinds;
-};
 
 std::string wanted_text(const std::vector<PermissionKind>& kinds) {
     bool camera = false, microphone = false;
@@ -25,26 +20,6 @@ std::string wanted_text(const std::vector<PermissionKind>& kinds) {
     }
     if (camera && microphone) return "use your camera and microphone";
     return camera ? "use your camera" : "use your microphone";
-}
-
-constexpr const char* kPendingKey = "vantil-pending-permission";
-
-void on_prompt_response(GtkDialog* dialog, int response, gpointer) {
-    auto* pending = static_cast<PendingPrompt*>(g_object_get_data(G_OBJECT(dialog), kPendingKey));
-    if (!pending) return;
-    const bool granted = response == GTK_RESPONSE_ACCEPT;
-    // Closing the prompt is no answer: denied this time, asked again next time.
-    if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
-        for (auto kind : pending->kinds) pending->host->permissions().remember(pending->origin, kind, granted);
-    }
-    if (granted) {
-        webkit_permission_request_allow(pending->request.get());
-    } else {
-        webkit_permission_request_deny(pending->request.get());
-    }
-    // Drops the request; one that was never answered (the window went first) is denied by
-    // the web view when it is released.
-    gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 std::vector<PermissionKind> kinds_of(WebKitPermissionRequest* request) {
@@ -125,20 +100,25 @@ void decide_for_hosted(WindowEntry& entry, WebKitPermissionRequest* request, con
         webkit_permission_request_allow(request);
         return;
     }
-    auto* dialog =
-        gtk_message_dialog_new(GTK_WINDOW(entry.window), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                               GTK_BUTTONS_NONE, "Allow %s to %s?", origin.c_str(), wanted_text(kinds).c_str());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
-                                             "Vantil Studio remembers your answer for this site.");
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Block", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT, nullptr);
-    gtk_window_set_title(GTK_WINDOW(dialog), "Permission");
-    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    g_object_ref(request);
-    auto* pending = new PendingPrompt{entry.host, GObjectPtr<WebKitPermissionRequest>(request), origin, kinds};
-    g_object_set_data_full(G_OBJECT(dialog), kPendingKey, pending,
-                           [](gpointer p) { delete static_cast<PendingPrompt*>(p); });
-    g_signal_connect(dialog, "response", G_CALLBACK(on_prompt_response), nullptr);
-    gtk_widget_show(dialog);
+    auto held = std::make_shared<GObjectPtr<WebKitPermissionRequest>>(
+        GObjectPtr<WebKitPermissionRequest>(WEBKIT_PERMISSION_REQUEST(g_object_ref(request))));
+    auto* host = entry.host;
+    // A request never answered (the window went first) is denied by the web view when it is
+    // released.
+    ask_allow_or_block(GTK_WINDOW(entry.window), "Permission", "Allow " + origin + " to " + wanted_text(kinds) + "?",
+                       "Vantil Studio remembers your answer for this site.",
+                       [host, held, origin, kinds](PromptAnswer answer) {
+                           // Closing the prompt is no answer: denied this time, asked again next time.
+                           if (answer != PromptAnswer::None) {
+                               for (auto kind : kinds)
+                                   host->permissions().remember(origin, kind, answer == PromptAnswer::Allow);
+                           }
+                           if (answer == PromptAnswer::Allow) {
+                               webkit_permission_request_allow(held->get());
+                           } else {
+                               webkit_permission_request_deny(held->get());
+                           }
+                       });
 }
 
 struct PendingScan {

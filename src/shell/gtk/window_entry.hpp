@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/download_hold.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/link_rule.hpp"
 #include "shell/permission_store.hpp"
@@ -51,6 +52,29 @@ struct WindowEntry {
     std::string menu_link;
     // The user's last press went to a frame of another site (see frame_input.hpp).
     bool input_in_foreign_frame = false;
+
+    // Loads the window's page asked for (its frames' too), newest last, and whether the user's
+    // gesture asked for each: the web view does not say whether a download was the user's, but
+    // every download the page starts comes from such a load.
+    struct AskedLoad {
+        std::string url;
+        bool user_gesture = false;
+    };
+    std::vector<AskedLoad> asked_loads;
+    // Downloads the page shown now started by itself; those held while the user is asked,
+    // and the question.
+    DownloadHold download_hold;
+    struct HeldDownloads {
+        std::vector<GObjectPtr<WebKitDownload>> list;
+        HeldDownloads() = default;
+        HeldDownloads(const HeldDownloads&) = delete;
+        HeldDownloads& operator=(const HeldDownloads&) = delete;
+        // A window that goes lets go of what it held: nothing of it is written.
+        ~HeldDownloads() {
+            for (const auto& download : list) webkit_download_cancel(download.get());
+        }
+    } held_downloads;
+    GtkWidget* download_prompt = nullptr;
 
     // The page of ours for a failed load.
     int failed_attempts = 0;

@@ -199,6 +199,25 @@ inline void run_main_window(const std::string& url, shell::ShellOptions options,
     });
 }
 
+// The question the window shows now (a native prompt), or null.
+inline GtkWidget* find_prompt() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* i = windows; i; i = i->next) {
+        if (GTK_IS_MESSAGE_DIALOG(i->data) && gtk_widget_get_visible(GTK_WIDGET(i->data))) found = GTK_WIDGET(i->data);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+inline std::string prompt_text(GtkWidget* dialog) {
+    char* text = nullptr;
+    g_object_get(dialog, "text", &text, nullptr);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
 // Shell options that trust the throwaway CA and record what would be handed to the system.
 struct RecordingOptions {
     std::vector<std::string> opened;

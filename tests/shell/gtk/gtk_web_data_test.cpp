@@ -95,6 +95,99 @@ TEST_F(Downloads, AFailedDownloadLeavesEveryFileAsItWas) {
     EXPECT_EQ(read(folder / "report.txt"), "the user's own report\n");
 }
 
+// A page that starts downloads by itself, without a click: `count` of them, a few milliseconds
+// apart, named PREFIX-0.txt, PREFIX-1.txt, …
+std::string downloading_page(const std::string& prefix, int count) {
+    return "<!doctype html><title>" + prefix +
+           "</title><script>let n = 0; const t = setInterval(() => {"
+           " const a = document.createElement('a'); a.href = '/files/" +
+           prefix +
+           "-' + n + '.txt';"
+           " a.download = ''; document.body.append(a); a.click(); if (++n == " +
+           std::to_string(count) + ") clearInterval(t); }, 80);</script>";
+}
+
+class AutomaticDownloads : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const auto& [prefix, count] : {std::pair<std::string, int>{"many", 20}, {"again", 4}, {"mine", 2}}) {
+            for (int i = 0; i < count; ++i) {
+                const auto name = "files/" + prefix + "-" + std::to_string(i) + ".txt";
+                server.put(name, prefix + " " + std::to_string(i) + "\n");
+                server.put(name + ".headers", "Content-Disposition: attachment\n");
+            }
+        }
+        server.put("index.html", "<!doctype html><title>hosted</title>");
+        server.put("many.html", downloading_page("many", 20));
+        server.put("again.html", downloading_page("again", 4));
+        server.start();
+    }
+    static bool downloaded(const std::string& name) {
+        return std::filesystem::exists(TestUserFolders::downloads() / name);
+    }
+    // Waits for the window's question and checks that it names the site.
+    GtkWidget* prompt() {
+        GtkWidget* found = nullptr;
+        EXPECT_TRUE(test::wait_until([&] { return (found = test::find_prompt()) != nullptr; }, 10));
+        if (found) {
+            EXPECT_EQ(test::prompt_text(found), "Allow " + server.origin() + " to download multiple files?");
+        }
+        return found;
+    }
+    test::WebServer server;
+    test::RecordingOptions recording;
+};
+
+TEST_F(AutomaticDownloads, ThePageGetsOneThenTheUserIsAskedOnceAndTheAnswerHoldsUntilThePageIsLeft) {
+    test::run_app(test::manifest_for(server.url("/index.html")), recording.options(), [&](const shell::AppHandle& app) {
+        auto* view = shell::gtk::web_view_of(app, "main");
+        ASSERT_TRUE(test::wait_until([&] { return !webkit_web_view_is_loading(view); }));
+        // Twenty without a click: the first goes, the second waits for the question, and so do the rest.
+        test::load(view, server.url("/many.html"));
+        auto* question = prompt();
+        ASSERT_TRUE(question);
+        test::settle(500);
+        int went = 0;
+        for (int i = 0; i < 20; ++i) went += downloaded("many-" + std::to_string(i) + ".txt") ? 1 : 0;
+        EXPECT_EQ(went, 1);
+        // Allowed: all of them go, and the third and later ones ask nothing more.
+        gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT);
+        EXPECT_TRUE(test::wait_until([&] {
+            for (int i = 0; i < 20; ++i) {
+                if (!downloaded("many-" + std::to_string(i) + ".txt")) return false;
+            }
+            return true;
+        }));
+        EXPECT_EQ(test::find_prompt(), nullptr);
+
+        // Another page is asked again; blocked, none but its first goes, and the bar says so.
+        test::load(view, server.url("/again.html"));
+        question = prompt();
+        ASSERT_TRUE(question);
+        gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_REJECT);
+        auto* bar = shell::gtk::notice_bar_of(app, "main");
+        EXPECT_TRUE(test::wait_until([&] {
+            return shell::gtk::notice_text(bar).find("without a click; it was not downloaded.") != std::string::npos;
+        })) << shell::gtk::notice_text(bar);
+        test::settle(500);
+        EXPECT_EQ(test::find_prompt(), nullptr);
+        // The first whose answer came went; which one that is, is the server's business.
+        went = 0;
+        for (int i = 0; i < 4; ++i) went += downloaded("again-" + std::to_string(i) + ".txt") ? 1 : 0;
+        EXPECT_EQ(went, 1);
+        // The user's own downloads are never held, blocked page or not.
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(
+                test::run_js(view, "const a = document.createElement('a'); a.href = '/files/mine-" + std::to_string(i) +
+                                       ".txt'; a.download = ''; document.body.append(a); a.click(); return 1;"),
+                "1");
+        }
+        EXPECT_TRUE(test::wait_until([&] { return downloaded("mine-0.txt") && downloaded("mine-1.txt"); }));
+        EXPECT_EQ(test::find_prompt(), nullptr);
+    });
+    EXPECT_TRUE(recording.opened.empty());
+}
+
 TEST(Cookies, ACookieWithMaxAgeSurvivesARestart) {
     test::WebServer server;
     server.put("signin.html", "<!doctype html><title>signed in</title>");

@@ -367,24 +367,6 @@ TEST(CloseWindow, APageWhoseProcessIsGoneDoesNotHoldTheWindow) {
     });
 }
 
-GtkWidget* find_prompt() {
-    GList* windows = gtk_window_list_toplevels();
-    GtkWidget* found = nullptr;
-    for (GList* i = windows; i; i = i->next) {
-        if (GTK_IS_MESSAGE_DIALOG(i->data) && gtk_widget_get_visible(GTK_WIDGET(i->data))) found = GTK_WIDGET(i->data);
-    }
-    g_list_free(windows);
-    return found;
-}
-
-std::string prompt_text(GtkWidget* dialog) {
-    char* text = nullptr;
-    g_object_get(dialog, "text", &text, nullptr);
-    std::string out = text ? text : "";
-    g_free(text);
-    return out;
-}
-
 TEST(Permissions, ANotificationRequestAsksOnceNamingTheOriginAndIsRemembered) {
     test::WebServer hosted;
     hosted.put("index.html", "<!doctype html><title>hosted</title>");
@@ -426,8 +408,8 @@ TEST(Permissions, ANotificationRequestAsksOnceNamingTheOriginAndIsRemembered) {
     // First run: the prompt names the origin; the user allows.
     EXPECT_EQ(request([&](WebKitWebView*) {
                   GtkWidget* prompt = nullptr;
-                  ASSERT_TRUE(test::wait_until([&] { return (prompt = find_prompt()) != nullptr; }));
-                  EXPECT_EQ(prompt_text(prompt), "Allow " + hosted.origin() + " to show notifications?");
+                  ASSERT_TRUE(test::wait_until([&] { return (prompt = test::find_prompt()) != nullptr; }));
+                  EXPECT_EQ(test::prompt_text(prompt), "Allow " + hosted.origin() + " to show notifications?");
                   gtk_dialog_response(GTK_DIALOG(prompt), GTK_RESPONSE_ACCEPT);
               }),
               "granted");
@@ -435,7 +417,7 @@ TEST(Permissions, ANotificationRequestAsksOnceNamingTheOriginAndIsRemembered) {
     // Next run: remembered, no prompt.
     EXPECT_EQ(request([&](WebKitWebView*) {
                   test::settle(300);
-                  EXPECT_EQ(find_prompt(), nullptr);
+                  EXPECT_EQ(test::find_prompt(), nullptr);
               }),
               "granted");
 }
@@ -468,7 +450,7 @@ TEST(Permissions, ARequestIsJudgedByTheFrameThatAsks) {
         test::load(view, hosted.url("/framed.html"));
         ASSERT_TRUE(test::wait_until([&] { return test::run_js(view, "return window.results.length;") == "1"; }));
         EXPECT_EQ(test::run_js(view, "return window.results;"), R"(["denied"])");
-        EXPECT_EQ(find_prompt(), nullptr);
+        EXPECT_EQ(test::find_prompt(), nullptr);
         (void)app;
     });
     std::filesystem::remove(folder / "permissions.json");
