@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -41,7 +42,9 @@ bool not_before(const timespec& a, const timespec& b) {
 }
 
 struct DownloadState {
-    WindowHost* host = nullptr;
+    // The backend's, while it lives: a download may end after the windows went.
+    std::shared_ptr<WindowHost*> host_cell;
+    [[nodiscard]] WindowHost* host() const { return host_cell ? *host_cell : nullptr; }
     bool user_gesture = false;      // the user's click or key started it
     bool over = false;              // it failed, was cancelled or finished
     std::string suggested;          // the page's name for it, kept while it is held
@@ -120,7 +123,11 @@ DownloadState* state_of(WebKitDownload* download) {
 
 // Gives the download its place: a free name in the download folder, taken at once.
 void place(WebKitDownload* download, DownloadState& state, const std::string& suggested) {
-    auto& host = *state.host;
+    if (!state.host()) {
+        webkit_download_cancel(download);
+        return;
+    }
+    auto& host = *state.host();
     const auto folder = download_folder();
     const auto wanted = safe_download_name(suggested);
     const auto path = reserve(folder, wanted, state);
@@ -195,9 +202,13 @@ void forget_page(WindowEntry& entry) {
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
     auto* state = state_of(download);
     if (!state) return FALSE;
+    if (!state->host()) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
     const std::string name = suggested ? suggested : "";
     WindowEntry* entry = nullptr;
-    if (auto* view = webkit_download_get_web_view(download)) entry = state->host->entry_of(view);
+    if (auto* view = webkit_download_get_web_view(download)) entry = state->host()->entry_of(view);
     // A download no window's page started is nobody's to hold.
     const auto verdict = entry && entry->window ? entry->download_hold.start(state->user_gesture) : DownloadVerdict::Go;
     switch (verdict) {
@@ -228,7 +239,8 @@ void on_finished(WebKitDownload* download, gpointer) {
         return;
     }
     const auto folder = state->path.parent_path();
-    auto* host = state->host;
+    auto* host = state->host();
+    if (!host) return;
     show_notice(bar_for(*host, download),
                 "Downloaded \u201c" + state->path.filename().string() + "\u201d to " + folder_text(folder) + ".",
                 "Show Folder", [host, folder] {
@@ -248,7 +260,8 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
     std::filesystem::remove(state->path.string() + std::string(kPartialSuffix), ec);
     const bool cancelled =
         error && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
-    show_notice(bar_for(*state->host, download),
+    if (!state->host()) return;
+    show_notice(bar_for(*state->host(), download),
                 "The download of \u201c" + state->path.filename().string() + "\u201d " +
                     (cancelled ? std::string("was cancelled.")
                                : "failed: " + std::string(error ? error->message : "unknown error") + "."));
@@ -266,9 +279,9 @@ bool asked_by_user(WindowEntry& entry, const std::string& url) {
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-    auto* host = static_cast<WindowHost*>(data);
     auto* state = new DownloadState;
-    state->host = host;
+    state->host_cell = *static_cast<std::shared_ptr<WindowHost*>*>(data);
+    auto* host = state->host();
     g_object_set_data_full(G_OBJECT(download), "vantil-download", state,
                            [](gpointer p) { delete static_cast<DownloadState*>(p); });
     auto* view = webkit_download_get_web_view(download);
@@ -314,8 +327,14 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 }  // namespace
 
-void watch_downloads(WebKitWebContext* context, WindowHost& host) {
-    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &host);
+DownloadWatch::DownloadWatch(WebKitWebContext* context, WindowHost& host)
+    : context_(context), host_(std::make_shared<WindowHost*>(&host)) {
+    signal_ = g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &host_);
+}
+
+DownloadWatch::~DownloadWatch() {
+    *host_ = nullptr;
+    g_signal_handler_disconnect(context_, signal_);
 }
 
 void hold_page_downloads(WindowEntry& entry) {

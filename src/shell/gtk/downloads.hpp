@@ -6,11 +6,26 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
+
 #include "shell/gtk/window_entry.hpp"
 
 namespace vantil::shell::gtk {
 
-void watch_downloads(WebKitWebContext* context, WindowHost& host);
+// Watches the context's downloads for `host` while it lives: a download that ends after it
+// went touches nothing of it.
+class DownloadWatch {
+  public:
+    DownloadWatch(WebKitWebContext* context, WindowHost& host);
+    ~DownloadWatch();
+    DownloadWatch(const DownloadWatch&) = delete;
+    DownloadWatch& operator=(const DownloadWatch&) = delete;
+
+  private:
+    WebKitWebContext* context_;
+    std::shared_ptr<WindowHost*> host_;
+    gulong signal_ = 0;
+};
 
 // Notes which of the window's loads the user asked for, and when its page is left. Connect
 // before the link rule, which may end a navigation's emission.

@@ -93,7 +93,7 @@ class GtkBackend final : public Backend, public WindowHost {
         top_frame_filter_ = make_top_frame_filter(kept, folders.cache / "content-rules");
         rule_ = LinkRule(std::move(own), local_origin());
         opener_ = options_.open_in_system ? options_.open_in_system : desktop_opener();
-        watch_downloads(context_.get(), *this);
+        downloads_.emplace(context_.get(), *this);
         remembered_notification_answers(context_.get(), *this);
         webkit_web_context_register_uri_scheme(context_.get(), kLocalScheme, &GtkBackend::on_local_request, this,
                                                nullptr);
@@ -428,6 +428,7 @@ class GtkBackend final : public Backend, public WindowHost {
         releasing_ = true;
         for (const guint id : later_) g_source_remove(id);
         later_.clear();
+        downloads_.reset();
         // Secondary windows first: they hold their openers' views.
         for (auto& entry : windows_) {
             if (entry->secondary && entry->window) gtk_widget_destroy(entry->window);
@@ -554,6 +555,7 @@ class GtkBackend final : public Backend, public WindowHost {
     std::thread::id main_thread_;
     std::optional<AppHandle> app_;
     GObjectPtr<WebKitWebContext> context_;
+    std::optional<DownloadWatch> downloads_;  // after the context: goes before it
     ContentFilterPtr top_frame_filter_;
     bool data_writable_ = true;
     std::filesystem::path data_folder_;
