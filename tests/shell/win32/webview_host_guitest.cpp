@@ -80,6 +80,9 @@ struct Fake {
     FakeRuntimeLaunch launch = nullptr;
     FakeRuntimePopupNavigationStarting popup_navigation_starting = nullptr;
     FakeRuntimePopupClose popup_close = nullptr;
+    FakeRuntimePageDownload page_download = nullptr;
+    FakeRuntimeAnswerDownloadPrompt answer_download_prompt = nullptr;
+    FakeRuntimeDownloadsFn downloads_fn = nullptr;
 
     // Loads the DLL itself when the shell has not yet, so that failures can be set up first.
     static Fake load() { return from(LoadLibraryW(test::native_path(VANTIL_TEST_FAKE_RUNTIME_DLL).c_str())); }
@@ -108,18 +111,26 @@ struct Fake {
         get(f.launch, "fake_runtime_launch");
         get(f.popup_navigation_starting, "fake_runtime_popup_navigation_starting");
         get(f.popup_close, "fake_runtime_popup_close");
+        get(f.page_download, "fake_runtime_page_download");
+        get(f.answer_download_prompt, "fake_runtime_answer_download_prompt");
+        get(f.downloads_fn, "fake_runtime_downloads");
         return f;
     }
     [[nodiscard]] bool complete() const {
         return fail && offer && status_fn && text_fn && request_fn && post && navigation_starting && new_window &&
                new_window_sized && navigation_completed && navigation_completed_id && process_failed &&
                permission_requested && user_zoom && frame_navigation_starting && launch && popup_navigation_starting &&
-               popup_close;
+               popup_close && page_download && answer_download_prompt && downloads_fn;
     }
     [[nodiscard]] FakeRuntimeStatus status() const {
         FakeRuntimeStatus s{};
         status_fn(&s);
         return s;
+    }
+    [[nodiscard]] FakeDownloads downloads() const {
+        FakeDownloads d{};
+        downloads_fn(&d);
+        return d;
     }
     [[nodiscard]] std::wstring text(int which, int index = -1) const {
         wchar_t buffer[8192];
@@ -1049,6 +1060,68 @@ TEST_F(WebViewHost, TheUsersZoomIsKeptAcrossRestarts) {
                   {}, zoom_keys_on),
               0);
     std::filesystem::remove(zoom_file());
+}
+
+// The runtime holds the downloads a page starts without a click and asks through its own prompt
+// before the second goes ahead (its download events tell nothing of a gesture; it knows it
+// itself); the shell lets that prompt ask for the hosted origin's content only.
+TEST_F(WebViewHost, ThePagesOwnDownloadsAreAskedAboutOnceAndOnlyForTheHostedOrigin) {
+    const int code = run_shell([&](const shell::AppHandle&) {
+        ASSERT_TRUE(wait_for_navigation());
+        ASSERT_TRUE(settle());
+        const auto base = fake_.downloads();
+        const auto since = [&] {
+            auto d = fake_.downloads();
+            d.gone -= base.gone;
+            d.refused -= base.refused;
+            d.prompts -= base.prompts;
+            return d;
+        };
+        const auto start = [&](const wchar_t* uri, int user, int times) {
+            for (int i = 0; i < times; ++i) EXPECT_EQ(fake_.page_download(uri, user), 0);
+            return settle();
+        };
+        const wchar_t* page = L"https://127.0.0.1:1/reports";
+        // Twenty without a click: the first goes, the runtime asks before the second, the rest wait.
+        ASSERT_TRUE(start(page, 0, 20));
+        auto d = since();
+        EXPECT_EQ(d.gone, 1);
+        EXPECT_EQ(d.prompts, 1);
+        EXPECT_EQ(d.prompt_open, 1);
+        EXPECT_EQ(d.waiting, 19);
+        ASSERT_EQ(fake_.answer_download_prompt(1), 0);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(since().gone, 20);
+        // Allowed for the page: later ones ask nothing more; the user's own are never held.
+        ASSERT_TRUE(start(page, 0, 3));
+        ASSERT_TRUE(start(page, 1, 2));
+        d = since();
+        EXPECT_EQ(d.gone, 25);
+        EXPECT_EQ(d.prompts, 1);
+
+        // Another page is asked again; blocked, only its first and the user's go.
+        EXPECT_EQ(fake_.navigation_starting(L"https://127.0.0.1:1/next", 1), 0);
+        ASSERT_TRUE(start(L"https://127.0.0.1:1/next", 0, 3));
+        EXPECT_EQ(since().prompts, 2);
+        ASSERT_EQ(fake_.answer_download_prompt(0), 0);
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(start(L"https://127.0.0.1:1/next", 0, 1));
+        ASSERT_TRUE(start(L"https://127.0.0.1:1/next", 1, 1));
+        d = since();
+        EXPECT_EQ(d.gone, 27);
+        EXPECT_EQ(d.refused, 3);
+        EXPECT_EQ(d.prompt_open, 0);
+
+        // A frame of another site on a fresh page: its second download is refused without a prompt.
+        EXPECT_EQ(fake_.navigation_starting(L"https://127.0.0.1:1/framed", 1), 0);
+        ASSERT_TRUE(start(L"https://ads.example.com/frame.html", 0, 2));
+        d = since();
+        EXPECT_EQ(d.gone, 28);
+        EXPECT_EQ(d.refused, 4);
+        EXPECT_EQ(d.prompts, 2);
+        EXPECT_EQ(d.prompt_open, 0);
+    });
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace

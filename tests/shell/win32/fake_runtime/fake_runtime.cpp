@@ -73,6 +73,18 @@ struct FakeState {
         std::function<void()> work;
     };
     std::deque<Later> queue;
+    // The runtime's hold of the downloads the page starts by itself (fake_runtime.h).
+    struct PageDownloads {
+        std::size_t page = 0;  // the page it holds for: the navigations let through before it
+        bool first_went = false;
+        bool asking = false;
+        int answer = -1;  // -1 none yet, 0 blocked, 1 allowed
+        int waiting = 0;
+    } page_downloads;
+    int downloads_gone = 0;
+    int downloads_refused = 0;
+    int download_prompts = 0;
+    bool download_prompt_open = false;
 };
 
 FakeState& state() {
@@ -458,10 +470,10 @@ class FakeCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEv
 // The address is that of the content that asks, as the runtime gives it: a frame's own.
 class FakePermissionArgs final : public Object<ICoreWebView2PermissionRequestedEventArgs> {
   public:
-    FakePermissionArgs(std::wstring uri, int kind) : uri_(std::move(uri)), kind_(kind) {}
+    FakePermissionArgs(std::wstring uri, int kind, BOOL user = TRUE) : uri_(std::move(uri)), kind_(kind), user_(user) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return *v = co_string(uri_), S_OK; }
     HRESULT STDMETHODCALLTYPE get_PermissionKind(int* v) override { return *v = kind_, S_OK; }
-    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override { return *v = TRUE, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override { return *v = user_, S_OK; }
     HRESULT STDMETHODCALLTYPE get_State(int* v) override { return *v = state, S_OK; }
     HRESULT STDMETHODCALLTYPE put_State(int v) override {
         if (v < 0 || v > 2) return E_INVALIDARG;
@@ -474,6 +486,7 @@ class FakePermissionArgs final : public Object<ICoreWebView2PermissionRequestedE
   private:
     std::wstring uri_;
     int kind_;
+    BOOL user_;
 };
 
 class FakeProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
@@ -1328,6 +1341,84 @@ __declspec(dllexport) int fake_runtime_user_zoom(double factor) {
     if (state().zoom_control == 0) return 1;
     controller->zoom(factor);
     return 0;
+}
+
+}  // extern "C"
+
+namespace {
+
+// The page's question is answered (by the shell, or by the user in the runtime's prompt).
+void decide_page_downloads(bool allowed) {
+    auto& s = state();
+    auto& hold = s.page_downloads;
+    hold.asking = false;
+    hold.answer = allowed ? 1 : 0;
+    (allowed ? s.downloads_gone : s.downloads_refused) += std::exchange(hold.waiting, 0);
+}
+
+void start_page_download(const std::wstring& uri, bool user) {
+    auto& s = state();
+    auto& hold = s.page_downloads;
+    // A page that was left took its question and what it held along.
+    if (hold.page != s.navigations.size()) {
+        hold = FakeState::PageDownloads{s.navigations.size()};
+        s.download_prompt_open = false;
+    }
+    if (user || hold.answer == 1) {
+        ++s.downloads_gone;
+    } else if (hold.answer == 0) {
+        ++s.downloads_refused;
+    } else if (hold.asking) {
+        ++hold.waiting;
+    } else if (!hold.first_went) {
+        hold.first_went = true;
+        ++s.downloads_gone;
+    } else if (auto* view = main_view()) {
+        hold.asking = true;
+        hold.waiting = 1;
+        ComPtr<FakePermissionArgs> args(new FakePermissionArgs(uri, kFakePermissionMultipleDownloads, FALSE));
+        view->permissions.raise(static_cast<ICoreWebView2*>(view),
+                                static_cast<ICoreWebView2PermissionRequestedEventArgs*>(args.get()));
+        if (args->state == kPermissionDefault) {
+            ++s.download_prompts;
+            s.download_prompt_open = true;
+        } else {
+            decide_page_downloads(args->state == kPermissionAllow);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+__declspec(dllexport) int fake_runtime_page_download(const wchar_t* uri, int user_initiated) {
+    auto* view = main_view();
+    if (!view || !uri) return -2;
+    later([text = std::wstring(uri), user = user_initiated != 0] { start_page_download(text, user); }, view);
+    return 0;
+}
+
+__declspec(dllexport) int fake_runtime_answer_download_prompt(int allow) {
+    auto* view = main_view();
+    if (!view || !state().download_prompt_open) return -3;
+    later(
+        [allow] {
+            state().download_prompt_open = false;
+            decide_page_downloads(allow != 0);
+        },
+        view);
+    return 0;
+}
+
+__declspec(dllexport) void fake_runtime_downloads(FakeDownloads* out) {
+    if (!out) return;
+    const auto& s = state();
+    out->gone = s.downloads_gone;
+    out->refused = s.downloads_refused;
+    out->waiting = s.page_downloads.waiting;
+    out->prompts = s.download_prompts;
+    out->prompt_open = s.download_prompt_open ? 1 : 0;
 }
 
 }  // extern "C"

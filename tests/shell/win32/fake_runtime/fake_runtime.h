@@ -101,3 +101,23 @@ using FakeRuntimeLaunch = int (*)(const wchar_t* uri, const wchar_t* initiating_
 using FakeRuntimePopupNavigationStarting = int (*)(int index, const wchar_t* uri, int user_initiated);
 // The popup `index` calls window.close() (window-close-requested).
 using FakeRuntimePopupClose = int (*)(int index);
+// The runtime's own hold of the downloads a page starts without the user's gesture (the
+// runtime's download events say nothing of a gesture; it decides that itself): the first goes;
+// before the second, permission-requested comes for the content that started it, with this
+// kind and not as the user's; left at its default the runtime's own prompt asks, and the
+// answer holds for the page. The kind's value is the runtime's (multiple automatic downloads),
+// not among the facts checked against the IDL.
+constexpr int kFakePermissionMultipleDownloads = 7;
+struct FakeDownloads {
+    int gone;         // downloads that went ahead
+    int refused;      // refused by the answer
+    int waiting;      // held while the page's question is open
+    int prompts;      // the runtime's own prompts shown
+    int prompt_open;  // one asks now
+};
+// The page (or content at `uri` inside it, a frame) starts a download; what it comes to arrives
+// later, through the loop. A page left (a navigation let through) starts afresh.
+using FakeRuntimePageDownload = int (*)(const wchar_t* uri, int user_initiated);
+// The user answers the runtime's own prompt (-3: none asks); the waiting downloads go or not, later.
+using FakeRuntimeAnswerDownloadPrompt = int (*)(int allow);
+using FakeRuntimeDownloadsFn = void (*)(FakeDownloads* out);
