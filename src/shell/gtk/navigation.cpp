@@ -30,7 +30,9 @@ constexpr std::size_t kPendingKept = 16;
 
 void remember_pending(WindowEntry& entry, const std::string& url, bool gesture, bool post) {
     if (entry.pending.size() >= kPendingKept) entry.pending.erase(entry.pending.begin());
-    entry.pending.push_back({url, gesture, post});
+    // The web view does not say which frame sends the window elsewhere; the user's press that
+    // made the gesture does.
+    entry.pending.push_back({url, gesture, gesture && entry.input_in_foreign_frame, post});
 }
 
 gboolean on_navigation(WindowEntry& entry, WebKitNavigationPolicyDecision* decision) {
@@ -80,9 +82,10 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
     if (action == LinkAction::OpenInSystem) {
         WindowEntry* from = entry.secondary && entry.opener ? entry.opener : &entry;
         // A popup the user opened may be sent on by its opener's script after the click, unless
-        // that click was in a frame of another site.
+        // that click was in a frame of another site. Such a frame may send the window to the
+        // hosted origin, but never hand it to the system.
         const bool popup_from_frame = entry.secondary && entry.opened_from_frame;
-        if (popup_from_frame) {
+        if (popup_from_frame || asked.from_frame) {
             show_notice(from->notice, frame_hand_off_notice(url));
         } else if (asked.user_gesture || (entry.secondary && entry.opened_by_gesture)) {
             if (entry.host->open_in_system(url, from) && asked.post) {

@@ -45,6 +45,7 @@ struct WindowEntry {
     struct PendingNavigation {
         std::string url;
         bool user_gesture = false;
+        bool from_frame = false;  // that gesture was a press in a frame of another site
         bool post = false;
     };
     std::vector<PendingNavigation> pending;

@@ -79,6 +79,26 @@ class Links : public ::testing::Test {
                    "</style><a target=_blank href=\"" +
                        foreign.url("/page.html?from=frame") + "\">frame link</a><button onclick=\"window.open('" +
                        foreign.url("/page.html?from=button") + "')\">frame button</button>");
+        // A frame of another site at the top left whose links and button send the window itself elsewhere, and a
+        // frame of the hosted origin below it that does the same.
+        hosted.put("topframed.html",
+                   "<!doctype html><title>topframed</title><style>body { margin: 0 }"
+                   " iframe { position: absolute; left: 0; width: 400px; border: 0 }"
+                   " #foreignframe { top: 0; height: 200px } #ownframe { top: 200px; height: 100px }"
+                   "</style><iframe id=foreignframe src=\"" +
+                       framer.url("/topper.html") + "\"></iframe><iframe id=ownframe src=\"/topper.html\"></iframe>");
+        const std::string rows =
+            "<!doctype html><style>body { margin: 0 } a, button { display: block; width: 300px; height: 50px }"
+            "</style>";
+        framer.put("topper.html", rows + "<a target=_top href=\"" + foreign.url("/page.html?top=link") +
+                                      "\">top link</a><button onclick=\"window.top.location = '" +
+                                      foreign.url("/page.html?top=script") +
+                                      "'\">top script</button>"
+                                      "<a target=_top href=\"mailto:victim@example.com\">top mail</a>"
+                                      "<a target=_top href=\"" +
+                                      hosted.url("/second.html") + "\">top hosted</a>");
+        hosted.put("topper.html", rows + "<a target=_top href=\"" + foreign.url("/page.html?top=own") +
+                                      "\">own frame's top link</a>");
         hosted.start();
     }
 
@@ -359,6 +379,42 @@ TEST_F(Links, ANewWindowAskedForInAFrameOfAnotherSiteIsRefusedEvenOnAClick) {
         ASSERT_TRUE(opened(1));
         EXPECT_EQ(recording.opened.back(), foreign.url("/page.html?from=page"));
         EXPECT_TRUE(secondary_views_empty(app));
+        EXPECT_FALSE(fetched("/page.html"));
+    });
+}
+
+TEST_F(Links, AFrameOfAnotherSiteSendingTheWindowElsewhereIsRefusedEvenOnAClick) {
+    run([&](const shell::AppHandle& app, WebKitWebView* view) {
+        test::load(view, hosted.url("/topframed.html"));
+        ASSERT_TRUE(test::wait_until([&] { return framer.requests().size() == 1; }));
+        ASSERT_TRUE(test::wait_until(
+            [&] { return test::run_js(view, "return document.getElementById('ownframe').contentDocument?.readyState;") ==
+                         "\"complete\""; }));
+        test::settle(300);
+        auto* widget = GTK_WIDGET(view);
+        // The user clicks the foreign frame's link to the top, its button that sets the top's location, and its
+        // mail link to the top: none reaches the system, and the window stays.
+        const std::pair<double, std::string> refused[] = {{25, foreign.url("/page.html?top=link")},
+                                                          {75, foreign.url("/page.html?top=script")},
+                                                          {125, "mailto:victim@example.com"}};
+        for (const auto& [y, url] : refused) {
+            test::send_click(widget, 20, y);
+            const auto word = "A frame of another site tried to open \u201c" + url + "\u201d; it was not opened.";
+            EXPECT_TRUE(test::wait_until([&] { return bar_text(app) == word; }, 10)) << bar_text(app);
+        }
+        EXPECT_TRUE(opened(0)) << recording.opened.front();
+        EXPECT_EQ(test::view_uri(view), hosted.url("/topframed.html"));
+        EXPECT_EQ(test::run_js(view, "return document.title;"), "\"topframed\"");
+        // A frame of the hosted origin is the app's own: its link to the top goes, and the foreign frame's press
+        // no longer counts.
+        test::send_click(widget, 20, 225);
+        ASSERT_TRUE(opened(1));
+        EXPECT_EQ(recording.opened.back(), foreign.url("/page.html?top=own"));
+        EXPECT_EQ(test::view_uri(view), hosted.url("/topframed.html"));
+        // The foreign frame may send the window to the hosted origin, which stays in the window as always.
+        test::send_click(widget, 20, 175);
+        EXPECT_TRUE(test::wait_until([&] { return test::view_uri(view) == hosted.url("/second.html"); }));
+        EXPECT_TRUE(opened(1));
         EXPECT_FALSE(fetched("/page.html"));
     });
 }
