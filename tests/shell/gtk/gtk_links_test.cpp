@@ -97,8 +97,8 @@ class Links : public ::testing::Test {
                                       "<a target=_top href=\"mailto:victim@example.com\">top mail</a>"
                                       "<a target=_top href=\"" +
                                       hosted.url("/second.html") + "\">top hosted</a>");
-        hosted.put("topper.html", rows + "<a target=_top href=\"" + foreign.url("/page.html?top=own") +
-                                      "\">own frame's top link</a>");
+        hosted.put("topper.html",
+                   rows + "<a target=_top href=\"" + foreign.url("/page.html?top=own") + "\">own frame's top link</a>");
         hosted.start();
     }
 
@@ -387,9 +387,10 @@ TEST_F(Links, AFrameOfAnotherSiteSendingTheWindowElsewhereIsRefusedEvenOnAClick)
     run([&](const shell::AppHandle& app, WebKitWebView* view) {
         test::load(view, hosted.url("/topframed.html"));
         ASSERT_TRUE(test::wait_until([&] { return framer.requests().size() == 1; }));
-        ASSERT_TRUE(test::wait_until(
-            [&] { return test::run_js(view, "return document.getElementById('ownframe').contentDocument?.readyState;") ==
-                         "\"complete\""; }));
+        ASSERT_TRUE(test::wait_until([&] {
+            return test::run_js(view, "return document.getElementById('ownframe').contentDocument?.readyState;") ==
+                   "\"complete\"";
+        }));
         test::settle(300);
         auto* widget = GTK_WIDGET(view);
         // The user clicks the foreign frame's link to the top, its button that sets the top's location, and its
