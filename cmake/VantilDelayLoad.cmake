@@ -1,8 +1,8 @@
-# Delay-loading of the system DLLs that only the update task's HTTPS client needs, so that the
-# studio's start maps none of them before its window: each such DLL's import library is
-# replaced, for the programs that ask, by a delay-import library of the same name (made here
-# with the toolchain's dlltool from the exports the import library lists). The first call into
-# the DLL loads it, on the update task's thread.
+# Delay-loading of the system DLLs that nothing needs before the studio's window is shown, so
+# that its start maps none of them: each such DLL's import library is replaced, for the programs
+# that ask, by a delay-import library of the same name (made here with the toolchain's dlltool
+# from the exports the import library lists). The first call into the DLL loads it: the update
+# task's HTTPS client on its own thread, COM and the shell once the window is on screen.
 if(NOT WIN32)
   return()
 endif()
@@ -38,8 +38,11 @@ endfunction()
 
 set(VANTIL_DELAY_LOAD_DIR "${CMAKE_BINARY_DIR}/delay-load")
 file(MAKE_DIRECTORY "${VANTIL_DELAY_LOAD_DIR}")
-# The HTTPS client's own DLLs: the proxy settings, certificates, sockets, random numbers.
-foreach(_dll winhttp crypt32 ws2_32 bcrypt)
+# The HTTPS client's own DLLs: the proxy settings, certificates, sockets, random numbers and
+# the TLS provider (whose loading sets up every security package: under Wine 11 ms before main).
+# Then COM and the shell, which the web view, the data folder, the system's opener and the
+# command line's splitting need, all after the window is shown.
+foreach(_dll winhttp crypt32 ws2_32 bcrypt secur32 ole32 shell32 shlwapi)
   find_file(_import_lib_${_dll} "lib${_dll}.a" PATHS "/usr/${VANTIL_MINGW_TRIPLE}/lib" NO_DEFAULT_PATH REQUIRED)
   vantil_make_delay_library("${_dll}.dll" "${_import_lib_${_dll}}" "${VANTIL_DELAY_LOAD_DIR}")
 endforeach()

@@ -32,7 +32,7 @@ void register_builtin_commands(AppState& state) {
 
 }  // namespace
 
-AppBuilder::AppBuilder(ShellOptions options) : options_(std::move(options)), command_line_(os::current_command_line()) {
+AppBuilder::AppBuilder(ShellOptions options) : options_(std::move(options)) {
     prepare_platform();
     unsigned char key[16];
     if (os::fill_random_bytes(key)) {
@@ -58,7 +58,6 @@ std::expected<int, std::string> AppBuilder::run_to_end(manifest::AppManifest man
     auto state = std::make_shared<AppState>();
     state->manifest = std::move(manifest);
     state->components = std::move(components_);
-    state->command_line = std::move(command_line_);
     if (bridge_key_.empty()) return std::unexpected(std::string("the system random source failed"));
     state->backend = make_backend(options_, bridge_key_);
     register_builtin_commands(*state);
@@ -87,6 +86,10 @@ std::expected<int, std::string> AppBuilder::run_to_end(manifest::AppManifest man
             return std::unexpected("failed to create window \"" + spec.label + "\": " + created.error());
         }
     }
+
+    // Read once the windows are up: the process's command line never changes, and on Windows
+    // splitting it loads the system's shell library, which nothing before the window needs.
+    state->command_line = os::current_command_line();
 
     // One shot: the hook is moved out, so nothing can call it again.
     if (auto hook = std::exchange(hook_, nullptr)) {

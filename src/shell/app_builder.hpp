@@ -18,7 +18,7 @@ using StartupHook = std::function<std::expected<void, std::string>(const AppHand
 
 class AppBuilder {
   public:
-    // Records the process command line and draws the bridge key.
+    // Draws the bridge key. The process's command line is recorded when the application runs.
     explicit AppBuilder(ShellOptions options = {});
 
     AppBuilder& register_component(std::string name, std::shared_ptr<Component> component);
@@ -36,7 +36,6 @@ class AppBuilder {
     ShellOptions options_;
     std::vector<std::pair<std::string, std::shared_ptr<Component>>> components_;
     StartupHook hook_;
-    os::NativeArgs command_line_;
     std::string bridge_key_;  // hex of 16 random bytes; empty when the random source failed
 };
 

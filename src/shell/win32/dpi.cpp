@@ -14,6 +14,14 @@ const auto kContextPerMonitorV2 = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>
 const auto kContextPerMonitor = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-3));
 constexpr int kProcessPerMonitorAware = 2;
 
+// The screen's DPI as the oldest systems tell it.
+UINT screen_dpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : kBaseDpi;
+}
+
 }  // namespace
 
 DpiAwareness request_dpi_awareness() {
@@ -49,10 +57,17 @@ UINT dpi_for_window(HWND window) {
         UINT x = 0, y = 0;
         if (SUCCEEDED(for_monitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && x) return x;
     }
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
-    if (screen) ReleaseDC(nullptr, screen);
-    return dpi > 0 ? static_cast<UINT>(dpi) : kBaseDpi;
+    return screen_dpi();
+}
+
+UINT system_dpi() {
+    // Windows 10 1607 and later.
+    using GetForSystem = UINT(WINAPI*)();
+    static const auto for_system = system_function<GetForSystem>(L"user32.dll", "GetDpiForSystem");
+    if (for_system) {
+        if (const UINT dpi = for_system()) return dpi;
+    }
+    return screen_dpi();
 }
 
 RECT frame_for_client(int width, int height, DWORD style, DWORD ex_style, UINT dpi) {

@@ -15,6 +15,10 @@ DpiAwareness request_dpi_awareness();
 // otherwise.
 [[nodiscard]] UINT dpi_for_window(HWND window);
 
+// The system's DPI, which a new window has on the primary monitor (unless the process is per-
+// monitor aware and that monitor's scale changed since sign-in).
+[[nodiscard]] UINT system_dpi();
+
 // The window rectangle for a client rectangle at `dpi`.
 [[nodiscard]] RECT frame_for_client(int width, int height, DWORD style, DWORD ex_style, UINT dpi);
 

@@ -93,9 +93,6 @@ class Win32Backend final : public Backend, private LinkHost {
 
     std::expected<void, std::string> start(const AppHandle& app) override {
         main_thread_ = GetCurrentThreadId();
-        // Every web view object is single-threaded and answers through this thread's loop.
-        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        if (FAILED(com) && com != RPC_E_CHANGED_MODE) return std::unexpected(std::string("COM could not start"));
         app_.emplace(app);
         std::vector<std::string> own;
         for (const auto& spec : app.manifest().windows) {
@@ -121,15 +118,6 @@ class Win32Backend final : public Backend, private LinkHost {
         if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
             return std::unexpected(last_error("the window class was refused"));
 
-        WNDCLASSEXW control_class{};
-        control_class.cbSize = sizeof control_class;
-        control_class.lpfnWndProc = &Win32Backend::control_proc;
-        control_class.hInstance = instance_;
-        control_class.lpszClassName = kControlClass;
-        if (!RegisterClassExW(&control_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-            return std::unexpected(last_error("the control class was refused"));
-        control_ = CreateWindowExW(0, kControlClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, this);
-        if (!control_) return std::unexpected(last_error("the control window was refused"));
         return {};
     }
 
@@ -145,11 +133,15 @@ class Win32Backend final : public Backend, private LinkHost {
         if (spec.always_on_top) ex_style |= WS_EX_TOPMOST;
         if (spec.skip_taskbar) ex_style |= WS_EX_TOOLWINDOW;
 
-        // Created hidden at the system's position, then sized for the DPI of the monitor it
-        // landed on.
-        HWND hwnd =
-            CreateWindowExW(ex_style, kWindowClass, widen(spec.title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, entry.get());
+        // Created hidden at the system's position with the size it has on the primary monitor,
+        // where the system puts a new window; then placed for the DPI and work area of the
+        // monitor it landed on, which mostly leaves nothing to change.
+        MONITORINFO primary{};
+        primary.cbSize = sizeof primary;
+        GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary);
+        const PixelSize first = frame_size(spec, style, ex_style, system_dpi(), primary.rcWork);
+        HWND hwnd = CreateWindowExW(ex_style, kWindowClass, widen(spec.title).c_str(), style, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, first.width, first.height, nullptr, nullptr, instance_, entry.get());
         if (!hwnd) return std::unexpected(last_error("the window was refused"));
         entry->dpi = dpi_for_window(hwnd);
         place_window(*entry, style, ex_style);
@@ -169,6 +161,8 @@ class Win32Backend final : public Backend, private LinkHost {
         // The class's small icon, already decoded: the backend outlives its windows.
         if (class_small_icon_.get())
             SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(class_small_icon_.get()));
+        if (auto control = start_control(); !control) return control;
+        if (auto com = start_com(); !com) return com;
         start_web_view(*raw);
         if (spec.visible) UpdateWindow(hwnd);
         return {};
@@ -247,17 +241,49 @@ class Win32Backend final : public Backend, private LinkHost {
         return std::string(what) + " (os error " + std::to_string(GetLastError()) + ")";
     }
 
+    // The message-only window through which other threads reach this one. Nothing asks for it
+    // before the first window is on screen (the update task starts after), so it is made then.
+    std::expected<void, std::string> start_control() {
+        if (control_) return {};
+        WNDCLASSEXW control_class{};
+        control_class.cbSize = sizeof control_class;
+        control_class.lpfnWndProc = &Win32Backend::control_proc;
+        control_class.hInstance = instance_;
+        control_class.lpszClassName = kControlClass;
+        if (!RegisterClassExW(&control_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+            return std::unexpected(last_error("the control class was refused"));
+        control_ = CreateWindowExW(0, kControlClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, this);
+        if (!control_) return std::unexpected(last_error("the control window was refused"));
+        return {};
+    }
+
+    // Every web view object is single-threaded and answers through this thread's loop. Started
+    // for the first web view, once its window is on screen: nothing before needs COM, and
+    // mapping its libraries was a good part of the time to the window.
+    std::expected<void, std::string> start_com() {
+        if (com_started_) return {};
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (FAILED(com) && com != RPC_E_CHANGED_MODE) return std::unexpected(std::string("COM could not start"));
+        com_started_ = true;
+        return {};
+    }
+
+    // The window's frame for its logical size at `dpi`, no larger than the work area.
+    static PixelSize frame_size(const manifest::WindowSpec& spec, DWORD style, DWORD ex_style, UINT dpi,
+                                const RECT& work) {
+        const PixelSize inner = scale_to_dpi(spec.width, spec.height, dpi);
+        const RECT frame = frame_for_client(inner.width, inner.height, style, ex_style, dpi);
+        return clamp_to_area({frame.right - frame.left, frame.bottom - frame.top},
+                             {work.right - work.left, work.bottom - work.top});
+    }
+
     void place_window(WindowEntry& entry, DWORD style, DWORD ex_style) {
         const auto& spec = entry.spec;
-        const PixelSize inner = scale_to_dpi(spec.width, spec.height, entry.dpi);
-        const RECT frame = frame_for_client(inner.width, inner.height, style, ex_style, entry.dpi);
-        PixelSize size{frame.right - frame.left, frame.bottom - frame.top};
-
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
         GetMonitorInfoW(MonitorFromWindow(entry.hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
         const RECT work = monitor.rcWork;
-        size = clamp_to_area(size, {work.right - work.left, work.bottom - work.top});
+        const PixelSize size = frame_size(spec, style, ex_style, entry.dpi, work);
 
         RECT current{};
         GetWindowRect(entry.hwnd, &current);
@@ -274,6 +300,9 @@ class Win32Backend final : public Backend, private LinkHost {
             x = fit_into(x, size.width, work.left, work.right);
             y = fit_into(y, size.height, work.top, work.bottom);
         }
+        if (x == current.left && y == current.top && size.width == current.right - current.left &&
+            size.height == current.bottom - current.top)
+            return;
         SetWindowPos(entry.hwnd, nullptr, x, y, size.width, size.height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
@@ -579,6 +608,7 @@ class Win32Backend final : public Backend, private LinkHost {
     std::optional<ZoomLevelStore> zoom_levels_;  // made with the first web view
     std::vector<std::unique_ptr<WindowEntry>> windows_;
     std::atomic<bool> loop_running_{false};
+    bool com_started_ = false;
     bool released_ = false;
     bool releasing_ = false;
 };

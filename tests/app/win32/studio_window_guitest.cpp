@@ -170,12 +170,13 @@ TEST_P(StudioWindowWin32, OpensScaledHoldsItsMinimumAndSaysTheRuntimeIsMissing) 
     EXPECT_EQ(initial.cy, c.initial.cy);
     EXPECT_TRUE(GetWindowLongW(hwnd, GWL_STYLE) & WS_THICKFRAME);
     // The hook ran once, after the window existed (it runs right after the window is shown),
-    // and the window shows the icons.
-    for (int i = 0; i < 200 && std::ranges::count(studio.out(), '\n') < 3; ++i) std::this_thread::sleep_for(20ms);
+    // and the window shows the icons. None of the libraries that only the update task, COM and
+    // the shell need was loaded when the window was shown: they cost time before it.
+    for (int i = 0; i < 200 && std::ranges::count(studio.out(), '\n') < 4; ++i) std::this_thread::sleep_for(20ms);
     // The default icon at the system's large-icon size for this DPI, read before any window.
     const std::string side = std::to_string(c.icon_side);
-    EXPECT_EQ(studio.out(),
-              "startup-hook calls=1 windows=1\ndefault-icon=" + side + "x" + side + "\nbig-icon=1 small-icon=1\n");
+    EXPECT_EQ(studio.out(), "startup-hook calls=1 windows=1\ndefault-icon=" + side + "x" + side +
+                                "\nbig-icon=1 small-icon=1\nshown=1 loaded-when-shown=none\n");
 
     // Wine cannot run the web view: the window says what is missing and what to install.
     const std::wstring message = child_texts(hwnd);

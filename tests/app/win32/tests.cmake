@@ -27,7 +27,7 @@ set(_bench_win "${PROJECT_SOURCE_DIR}/bench/win32")
 vantil_module(bench_minimal_window EXECUTABLE SOURCES "${_bench_win}/minimal_window.cpp")
 target_link_options(bench_minimal_window PRIVATE -mwindows)
 vantil_module(bench_minimal_window_imports EXECUTABLE SOURCES "${_bench_win}/minimal_window_imports.cpp"
-  "${_bench_win}/minimal_window.cpp" DEPS ole32 shell32 shlwapi crypt32 winhttp ws2_32 bcrypt advapi32)
+  "${_bench_win}/minimal_window.cpp" DEPS ole32 shell32 shlwapi crypt32 winhttp ws2_32 bcrypt secur32 advapi32)
 target_compile_definitions(bench_minimal_window_imports PRIVATE VANTIL_MINIMAL_WINDOW_LIBRARY)
 target_link_options(bench_minimal_window_imports PRIVATE -mwindows)
 # The studio's own import table: the DLLs it delay-loads are delay-loaded here too.
