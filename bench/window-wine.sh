@@ -11,7 +11,11 @@
 # the studio's system DLLs shows what Wine's loading of them costs. Under Wine the studio shows
 # the missing-runtime message, which is all Wine can show. Needs the windows preset's build;
 # the feed builds (the "windows-demo" preset) go to build/bench-window-wine/.
-# BENCH_CPUS (e.g. 13,14) pins the feed server and Wine to those CPUs.
+# BENCH_CPUS (e.g. 13,14) pins the feed server and Wine to those CPUs. BENCH_OTHER_BUILD=DIR
+# adds another windows build's studio (DIR/tests/bench_studio.exe, for a loopback origin where
+# nothing listens) to every round, to compare two builds in the same run.
+# Prints each program's median, quartiles and range, the ratios of the medians and of the
+# minima, and the machine's load average before and after.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-21}
@@ -67,30 +71,48 @@ place no-task "$build/tests/bench_studio_no_task.exe" vantil-studio.exe
 place imports "$build/tests/bench_minimal_window_imports.exe" minimal_window.exe
 place offered "$work/studio-offered.exe" vantil-studio.exe
 place current "$work/studio-current.exe" vantil-studio.exe
+other=""
+if [[ -n ${BENCH_OTHER_BUILD:-} ]]; then
+  other=$(cd "$BENCH_OTHER_BUILD" && pwd)
+  place other "$other/tests/bench_studio.exe" vantil-studio.exe
+fi
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 out="$build/bench-window-wine.txt"
 VANTIL_WINE_SCREEN=1920x1200 "${pin[@]}" "$root/tests/support/wine-gui-run" "$build/wineprefix-bench" \
   "$build/tests/bench_window_timer.exe" "$runs" "${programs[@]}" | tr -d '\r' >"$out"
-python3 - "$out" "$runs" "$log" <<'PY'
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+python3 - "$out" "$runs" "$log" "$other" "$load_before" "$load_after" "${BENCH_CPUS:-any}" <<'PY'
 import statistics, sys
-rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
-names = ["minimal Win32 window", "vantil-studio.exe", "vantil-studio.exe without update task",
-         "minimal window importing the studio's DLLs", "vantil-studio.exe, feed offers an update",
-         "vantil-studio.exe, feed offers nothing newer"]
-times = {i: [float(ms) for idx, ms in rows if int(idx) == i and float(ms) >= 0] for i in range(len(names))}
-print(f"start to window shown under Wine, {sys.argv[2]} runs each, interleaved:")
+out, runs, log, other, load_before, load_after, cpus = sys.argv[1:8]
+rows = [line.split() for line in open(out) if line.strip()]
+names = ["minimal Win32 window (the peer)", "studio", "studio without the update task",
+         "minimal window with the studio's imports", "studio, feed offers an update",
+         "studio, feed offers nothing newer"]
+if other:
+    names.append(f"studio of {other}")
+times = {i: sorted(float(ms) for idx, ms in rows if int(idx) == i and float(ms) >= 0) for i in range(len(names))}
+print(f"start to window shown under Wine, {runs} starts each, interleaved; CPUs {cpus}; "
+      f"load average {load_before} before, {load_after} after")
+print(f"  {'':42s} {'median':>7s} {'quartiles':>15s} {'min':>7s} {'max':>7s}  (ms)")
 for i, name in enumerate(names):
     t = times[i]
-    print(f"  {name:45s} median {statistics.median(t):7.1f} ms  mean {statistics.mean(t):7.1f} ± {statistics.stdev(t):5.1f}"
-          f"  min {min(t):7.1f}  max {max(t):7.1f}")
+    lost = int(runs) - len(t)
+    q = statistics.quantiles(t, n=4) if len(t) > 1 else [t[0]] * 3
+    print(f"  {name:42s} {statistics.median(t):7.1f} {q[0]:7.1f}-{q[2]:<7.1f} {min(t):7.1f} {max(t):7.1f}"
+          + (f"  ({lost} without a window)" if lost else ""))
 median = {i: statistics.median(times[i]) for i in times}
-peer = median[0]
-print(f"  ratio studio / minimal window: {median[1] / peer:.2f} (goal <= 1.10); "
-      f"with the feed offering an update {median[4] / peer:.2f}")
+low = {i: min(times[i]) for i in times}
+def ratio(a, b):
+    return f"{median[a] / median[b]:.2f} (minima {low[a] / low[b]:.2f})"
+print(f"  studio / minimal window: {ratio(1, 0)}; goal <= 1.10 on the medians")
+print(f"  with the feed offering an update: {ratio(4, 0)}; offering nothing newer: {ratio(5, 0)}")
 print(f"  update task: {median[1] - median[2]:+.1f} ms on the median (nothing listening vs no task); "
       f"update offered vs nothing newer {median[4] - median[5]:+.1f} ms")
-print(f"  loading the studio's system DLLs: {median[3] - peer:+.1f} ms on the median "
-      f"(studio / minimal window with the same imports: {median[1] / median[3]:.2f})")
-requests = [line.split() for line in open(sys.argv[3]) if line.strip()]
+print(f"  the studio's imports: {median[3] - median[0]:+.1f} ms on the median "
+      f"(studio / minimal window with the same imports: {ratio(1, 3)})")
+if other:
+    print(f"  other build / minimal window: {ratio(6, 0)}; studio / other build: {ratio(1, 6)}")
+requests = [line.split() for line in open(log) if line.strip()]
 feeds = sum(1 for r in requests if r[-1].endswith("latest.json"))
 packages = sum(1 for r in requests if r[-1].endswith("-setup.exe"))
 print(f"  the feed builds asked for the feed {feeds} times and downloaded the offered package {packages} times")

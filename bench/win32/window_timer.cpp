@@ -1,7 +1,7 @@
 // window_timer RUNS PROGRAM...: starts each program in turn, RUNS times round, and prints for
 // each start the milliseconds from CreateProcess to the program's first visible top-level
-// window, then closes the window and waits for the program to end. One line per start:
-// "<program index> <milliseconds>".
+// window, then closes the window and waits for the program to end. The order of the programs
+// rotates from round to round. One line per start: "<program index> <milliseconds>".
 
 #include <windows.h>
 
@@ -65,8 +65,11 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::wstring> programs(argv + 2, argv + argc);
     // One unmeasured round first: the first start of each program pays for the file cache.
     for (const auto& program : programs) measure(program);
+    // Each round in another order, so that no program always follows the same one and its place
+    // in the round is no part of its figure.
     for (int run = 0; run < runs; ++run) {
-        for (std::size_t i = 0; i < programs.size(); ++i) {
+        for (std::size_t k = 0; k < programs.size(); ++k) {
+            const std::size_t i = (k + static_cast<std::size_t>(run)) % programs.size();
             std::printf("%zu %.1f\n", i, measure(programs[i]));
             std::fflush(stdout);
         }
