@@ -24,12 +24,15 @@ set_tests_properties(studio.win32.window_clamped PROPERTIES RESOURCE_LOCK vantil
 # The start-to-window benchmark's programs (bench/window-wine.sh): a minimal Win32 window of
 # our own, the studio with and without its update task, and the timer that starts them.
 set(_bench_win "${PROJECT_SOURCE_DIR}/bench/win32")
+# Both minimal windows are linked as the studio is.
 vantil_module(bench_minimal_window EXECUTABLE SOURCES "${_bench_win}/minimal_window.cpp")
 target_link_options(bench_minimal_window PRIVATE -mwindows)
+vantil_page_aligned_sections(bench_minimal_window)
 vantil_module(bench_minimal_window_imports EXECUTABLE SOURCES "${_bench_win}/minimal_window_imports.cpp"
   "${_bench_win}/minimal_window.cpp" DEPS ole32 shell32 shlwapi crypt32 winhttp ws2_32 bcrypt secur32 advapi32)
 target_compile_definitions(bench_minimal_window_imports PRIVATE VANTIL_MINIMAL_WINDOW_LIBRARY)
 target_link_options(bench_minimal_window_imports PRIVATE -mwindows)
+vantil_page_aligned_sections(bench_minimal_window_imports)
 # The studio's own import table: the DLLs it delay-loads are delay-loaded here too.
 vantil_delay_load(bench_minimal_window_imports)
 vantil_module(bench_window_timer EXECUTABLE SOURCES "${_bench_win}/window_timer.cpp")
