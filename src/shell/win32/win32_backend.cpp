@@ -621,6 +621,12 @@ void prepare_platform() {
     // Before the manifest is built: the default icon's size comes from the system metrics,
     // which a process that is not DPI aware gets at 96 DPI.
     win32::request_dpi_awareness();
+    // This thread's connection to the window system, made before the manifest's thread starts:
+    // under Wine a thread's first connection costs 4 to 5 ms more once another thread has run,
+    // and the window came up that much later. Reading the cursor position is the cheapest call
+    // that makes it; elsewhere it only reads the position.
+    POINT cursor{};
+    (void)GetCursorPos(&cursor);
 }
 
 std::unique_ptr<Backend> make_backend(const ShellOptions& options, std::string bridge_key) {
