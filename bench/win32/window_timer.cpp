@@ -1,7 +1,8 @@
 // window_timer RUNS PROGRAM...: starts each program in turn, RUNS times round, and prints for
 // each start the milliseconds from CreateProcess to the program's first visible top-level
 // window, then closes the window and waits for the program to end. The order of the programs
-// rotates from round to round. One line per start: "<program index> <milliseconds>".
+// rotates from round to round. One line per start: "<program index> <milliseconds>", -1 when
+// no window came (why goes to standard error).
 
 #include <windows.h>
 
@@ -34,8 +35,11 @@ double measure(const std::wstring& program) {
     LARGE_INTEGER frequency, start, now;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        std::fwprintf(stderr, L"window_timer: %ls did not start (error %lu)\n", program.c_str(), GetLastError());
         return -1;
+    }
     Search search{process.dwProcessId, nullptr};
     double ms = -1;
     for (int i = 0; i < 60000 && !search.found; ++i) {
@@ -47,7 +51,17 @@ double measure(const std::wstring& program) {
         }
         if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) break;
     }
-    if (search.found) PostMessageW(search.found, WM_CLOSE, 0, 0);
+    if (search.found) {
+        PostMessageW(search.found, WM_CLOSE, 0, 0);
+    } else {
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(process.hProcess, &code);
+        if (code == STILL_ACTIVE)
+            std::fwprintf(stderr, L"window_timer: %ls showed no window within 60 s\n", program.c_str());
+        else
+            std::fwprintf(stderr, L"window_timer: %ls ended with exit code %lu (0x%08lx) before showing a window\n",
+                          program.c_str(), code, code);
+    }
     if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
