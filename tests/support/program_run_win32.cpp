@@ -87,8 +87,12 @@ ProgramRun run_native(const std::filesystem::path& program, const os::NativeArgs
     }
     run.out = without_cr(read_text(out));
     run.err = without_cr(read_text(err)) + why;
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
+    // A program that leaves a process of its own running, which inherited these files (Wine's
+    // msiexec did once), keeps them open: they stay behind then, which costs nothing, since
+    // every run names its files anew.
+    std::error_code ignored;
+    std::filesystem::remove(out, ignored);
+    std::filesystem::remove(err, ignored);
     return run;
 }
 
