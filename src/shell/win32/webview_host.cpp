@@ -29,10 +29,6 @@ std::wstring widen(std::string_view text) {
     return {wide.begin(), wide.end()};
 }
 
-std::string narrow(const std::wstring& text) {
-    return os::utf16_to_utf8(std::u16string(text.begin(), text.end()));
-}
-
 // The host's state, shared with every handler it registered: a handler that fires after the
 // host closed finds `closed` set and does nothing.
 struct State {
@@ -253,8 +249,8 @@ bool asked_by_page(State& state, const std::wstring& initiating_origin) {
     if (initiating_origin.empty()) return true;
     LPWSTR source = nullptr;
     if (!state.view || FAILED(state.view->get_Source(&source))) return false;
-    const auto page = trusted_origin(narrow(take(source)));
-    return !page.empty() && trusted_origin(narrow(initiating_origin)) == page;
+    const auto page = trusted_origin(os::native_to_utf8(take(source)));
+    return !page.empty() && trusted_origin(os::native_to_utf8(initiating_origin)) == page;
 }
 
 HRESULT on_external_launch(State& state, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {

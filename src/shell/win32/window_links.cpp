@@ -8,14 +8,6 @@
 
 namespace vantil::shell::win32 {
 
-namespace {
-
-std::string narrow(const std::wstring& text) {
-    return os::utf16_to_utf8(std::u16string(text.begin(), text.end()));
-}
-
-}  // namespace
-
 WindowLinks::WindowLinks(LinkHost& host, HINSTANCE instance, HWND window, std::wstring title)
     : host_(host), instance_(instance), window_(window), title_(std::move(title)) {}
 
@@ -33,7 +25,7 @@ void WindowLinks::close_popups() {
 void WindowLinks::apply(WebViewCallbacks& callbacks) {
     callbacks.navigation_starting = [this](const std::wstring& uri, bool user) {
         // Top-level navigations only: the runtime raises frames' elsewhere.
-        return hand_over({narrow(uri), LinkTarget::MainWindow}, user) == LinkAction::Stay;
+        return hand_over({os::native_to_utf8(uri), LinkTarget::MainWindow}, user) == LinkAction::Stay;
     };
     callbacks.frame_navigation_starting = [this](const std::wstring& uri, bool) { return frame_navigation(uri); };
     callbacks.external_launch = [this](const std::wstring& uri, bool from_page, bool user) {
@@ -57,7 +49,7 @@ LinkAction WindowLinks::hand_over(const LinkRequest& request, bool user_initiate
 
 // A frame, of any origin, never hands anything to the system, click or not.
 bool WindowLinks::frame_navigation(const std::wstring& uri) {
-    const auto url = narrow(uri);
+    const auto url = os::native_to_utf8(uri);
     const auto action = host_.link_rule().decide({url, LinkTarget::Frame});
     if (action == LinkAction::OpenInSystem) host_.tell(window_, frame_hand_off_notice(url));
     return action == LinkAction::Stay;
@@ -66,7 +58,7 @@ bool WindowLinks::frame_navigation(const std::wstring& uri) {
 // What the navigation events let by, which the runtime would launch: judged as the page's own
 // navigation, and launched only through our opener, which takes web, mail and phone addresses.
 void WindowLinks::external_launch(const std::wstring& uri, bool from_page, bool user_initiated) {
-    const auto url = narrow(uri);
+    const auto url = os::native_to_utf8(uri);
     if (!from_page) {
         if (host_.link_rule().decide({url, LinkTarget::Frame}) == LinkAction::OpenInSystem)
             host_.tell(window_, frame_hand_off_notice(url));
@@ -76,7 +68,7 @@ void WindowLinks::external_launch(const std::wstring& uri, bool from_page, bool 
 }
 
 void WindowLinks::new_window(NewWindowRequest& request) {
-    const auto url = narrow(request.uri);
+    const auto url = os::native_to_utf8(request.uri);
     if (hand_over({url, LinkTarget::NewWindow, request.window_features}, request.user_initiated) != LinkAction::Popup)
         return;
     // Ours, not the runtime's: its later navigations meet the rule too.
@@ -96,7 +88,7 @@ void WindowLinks::new_window(NewWindowRequest& request) {
 // has the shape of a sign-in popup; sent elsewhere, the address goes to the browser (on the
 // user's click, which may have been the one that opened it) and the popup closes.
 bool WindowLinks::popup_navigation(Popup& popup, const std::wstring& uri, bool user_initiated) {
-    const auto url = narrow(uri);
+    const auto url = os::native_to_utf8(uri);
     const auto action = host_.link_rule().decide({url, LinkTarget::Popup, popup.sign_in_shape});
     if (action == LinkAction::Stay) return true;
     if (action == LinkAction::OpenInSystem) {
