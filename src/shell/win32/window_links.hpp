@@ -38,7 +38,6 @@ class WindowLinks {
     void apply(WebViewCallbacks& callbacks);
     // Closes every popup the window's page opened: they go with their opener.
     void close_popups();
-    [[nodiscard]] std::size_t popup_count() const { return popups_.size(); }
 
   private:
     struct Popup {
