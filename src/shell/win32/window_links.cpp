@@ -58,13 +58,12 @@ bool WindowLinks::frame_navigation(const std::wstring& uri) {
 // What the navigation events let by, which the runtime would launch: judged as the page's own
 // navigation, and launched only through our opener, which takes web, mail and phone addresses.
 void WindowLinks::external_launch(const std::wstring& uri, bool from_page, bool user_initiated) {
-    const auto url = os::native_to_utf8(uri);
+    // One a frame asked for is refused as the frame's navigation is.
     if (!from_page) {
-        if (host_.link_rule().decide({url, LinkTarget::Frame}) == LinkAction::OpenInSystem)
-            host_.tell(window_, frame_hand_off_notice(url));
+        frame_navigation(uri);
         return;
     }
-    hand_over({url, LinkTarget::MainWindow}, user_initiated);
+    hand_over({os::native_to_utf8(uri), LinkTarget::MainWindow}, user_initiated);
 }
 
 void WindowLinks::new_window(NewWindowRequest& request) {
@@ -88,18 +87,10 @@ void WindowLinks::new_window(NewWindowRequest& request) {
 // has the shape of a sign-in popup; sent elsewhere, the address goes to the browser (on the
 // user's click, which may have been the one that opened it) and the popup closes.
 bool WindowLinks::popup_navigation(Popup& popup, const std::wstring& uri, bool user_initiated) {
-    const auto url = os::native_to_utf8(uri);
-    const auto action = host_.link_rule().decide({url, LinkTarget::Popup, popup.sign_in_shape});
-    if (action == LinkAction::Stay) return true;
-    if (action == LinkAction::OpenInSystem) {
-        if (user_initiated || popup.opened_by_gesture) {
-            host_.open_later(url, window_);
-        } else {
-            host_.tell(window_, unclicked_hand_off_notice(url));
-        }
-        popup.window->close_later();
-    }
-    return false;
+    const auto action = hand_over({os::native_to_utf8(uri), LinkTarget::Popup, popup.sign_in_shape},
+                                  user_initiated || popup.opened_by_gesture);
+    if (action == LinkAction::OpenInSystem) popup.window->close_later();
+    return action == LinkAction::Stay;
 }
 
 WebViewCallbacks WindowLinks::popup_callbacks(Popup& popup) {
