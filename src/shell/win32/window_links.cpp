@@ -27,6 +27,12 @@ void WindowLinks::apply(WebViewCallbacks& callbacks) {
         // Top-level navigations only: the runtime raises frames' elsewhere.
         return hand_over({os::native_to_utf8(uri), LinkTarget::MainWindow}, user) == LinkAction::Stay;
     };
+    apply_shared(callbacks);
+}
+
+// What the page's web view and its popups' have alike: a popup's frames, launches and own
+// popups belong to the same studio window.
+void WindowLinks::apply_shared(WebViewCallbacks& callbacks) {
     callbacks.frame_navigation_starting = [this](const std::wstring& uri, bool) { return frame_navigation(uri); };
     callbacks.external_launch = [this](const std::wstring& uri, bool from_page, bool user) {
         external_launch(uri, from_page, user);
@@ -100,12 +106,7 @@ WebViewCallbacks WindowLinks::popup_callbacks(Popup& popup) {
     callbacks.navigation_starting = [this, &popup](const std::wstring& uri, bool user) {
         return popup_navigation(popup, uri, user);
     };
-    callbacks.frame_navigation_starting = [this](const std::wstring& uri, bool) { return frame_navigation(uri); };
-    callbacks.external_launch = [this](const std::wstring& uri, bool from_page, bool user) {
-        external_launch(uri, from_page, user);
-    };
-    // A popup's own popups belong to the same studio window.
-    callbacks.new_window = [this](NewWindowRequest& request) { new_window(request); };
+    apply_shared(callbacks);
     // Nothing is granted to a window the page opened.
     callbacks.permission_requested = [](const std::wstring&) { return false; };
     callbacks.close_requested = [window] { window->close_later(); };

@@ -46,6 +46,7 @@ class WindowLinks {
         std::unique_ptr<PopupWindow> window;
     };
 
+    void apply_shared(WebViewCallbacks& callbacks);
     LinkAction hand_over(const LinkRequest& request, bool user_initiated);
     bool frame_navigation(const std::wstring& uri);
     void external_launch(const std::wstring& uri, bool from_page, bool user_initiated);
