@@ -171,6 +171,15 @@ class Object : public Interface {
     FAKE_UNUSED(t##3)      \
     FAKE_UNUSED(t##4) FAKE_UNUSED(t##5) FAKE_UNUSED(t##6) FAKE_UNUSED(t##7) FAKE_UNUSED(t##8) FAKE_UNUSED(t##9)
 
+// An event's add and remove slots, kept in the EventList `list`.
+#define FAKE_EVENT(name, Handler, list)                                                    \
+    HRESULT STDMETHODCALLTYPE add_##name(Handler* h, EventRegistrationToken* t) override { \
+        return list.add(h, t);                                                             \
+    }                                                                                      \
+    HRESULT STDMETHODCALLTYPE remove_##name(EventRegistrationToken t) override {           \
+        return list.remove(t);                                                             \
+    }
+
 // The runtime's own frames know nothing of the host's exceptions: one that leaves a handler
 // ends the process here, as nothing can promise better there.
 template <class Handler, class... Args>
@@ -661,49 +670,21 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
         later([this, id, success, status, http_status] { raise_completed(id, success, status, http_status); }, this);
     }
     void raise_completed(UINT64 id, BOOL success, int status, int http_status);
-    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
-                                                     EventRegistrationToken* t) override {
-        return starting.add(h, t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken t) override {
-        return starting.remove(t);
-    }
+    FAKE_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, starting)
     FAKE_UNUSED(9)
     FAKE_UNUSED(10)
     FAKE_UNUSED(11)
     FAKE_UNUSED(12)
     FAKE_UNUSED(13)
     FAKE_UNUSED(14)
-    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h,
-                                                      EventRegistrationToken* t) override {
-        return completed.add(h, t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken t) override {
-        return completed.remove(t);
-    }
-    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
-                                                          EventRegistrationToken* t) override {
-        return frame_starting.add(h, t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken t) override {
-        return frame_starting.remove(t);
-    }
+    FAKE_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, completed)
+    FAKE_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler, frame_starting)
     FAKE_UNUSED(19)
     FAKE_UNUSED(20)
     FAKE_UNUSED(21)
     FAKE_UNUSED(22)
-    HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* h,
-                                                      EventRegistrationToken* t) override {
-        return permissions.add(h, t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken t) override {
-        return permissions.remove(t);
-    }
-    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
-                                                EventRegistrationToken* t) override {
-        return failed.add(h, t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken t) override { return failed.remove(t); }
+    FAKE_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permissions)
+    FAKE_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, failed)
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
         if (!script) return E_INVALIDARG;
@@ -734,13 +715,7 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
-                                                     EventRegistrationToken* t) override {
-        return messages.add(h, t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken t) override {
-        return messages.remove(t);
-    }
+    FAKE_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, messages)
     FAKE_UNUSED(36)
     FAKE_UNUSED(37)
     FAKE_UNUSED(38)
@@ -749,13 +724,7 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
     FAKE_UNUSED(41)
     FAKE_UNUSED(42)
     HRESULT STDMETHODCALLTYPE Stop() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
-                                                     EventRegistrationToken* t) override {
-        return new_windows.add(h, t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken t) override {
-        return new_windows.remove(t);
-    }
+    FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_windows)
     FAKE_UNUSED(46)
     FAKE_UNUSED(47)
     FAKE_UNUSED(48)
@@ -765,13 +734,7 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
     FAKE_UNUSED(52)
     FAKE_UNUSED(53)
     FAKE_UNUSED(54)
-    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h,
-                                                       EventRegistrationToken* t) override {
-        return resources.add(h, t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken t) override {
-        return resources.remove(t);
-    }
+    FAKE_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, resources)
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR glob, int) override {
         if (!glob) return E_INVALIDARG;
         state().filters.emplace_back(glob);
@@ -782,13 +745,7 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
         std::erase(state().filters, std::wstring(glob ? glob : L""));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* h,
-                                                       EventRegistrationToken* t) override {
-        return close_requested.add(h, t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken t) override {
-        return close_requested.remove(t);
-    }
+    FAKE_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, close_requested)
     FAKE_UNUSED(61)
     FAKE_UNUSED(62)
     FAKE_UNUSED(63)
@@ -809,13 +766,7 @@ class FakeWebView final : public Object<ICoreWebView2_22> {
     FAKE_UNUSED(114)
     FAKE_UNUSED(115)
     FAKE_UNUSED(116)
-    HRESULT STDMETHODCALLTYPE add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* h,
-                                                             EventRegistrationToken* t) override {
-        return launching.add(h, t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_LaunchingExternalUriScheme(EventRegistrationToken t) override {
-        return launching.remove(t);
-    }
+    FAKE_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler, launching)
     FAKE_UNUSED(119)
     FAKE_UNUSED(120)
     FAKE_UNUSED(121)
@@ -976,13 +927,7 @@ class FakeController final : public Object<ICoreWebView2Controller> {
         zoom(v);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* h,
-                                                    EventRegistrationToken* t) override {
-        return zoom_changed_.add(h, t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken t) override {
-        return zoom_changed_.remove(t);
-    }
+    FAKE_EVENT(ZoomFactorChanged, ICoreWebView2ZoomFactorChangedEventHandler, zoom_changed_)
     FAKE_UNUSED(11)
     HRESULT STDMETHODCALLTYPE MoveFocus(int reason) override {
         ++state().focus_moves;
