@@ -41,8 +41,10 @@ file(MAKE_DIRECTORY "${VANTIL_DELAY_LOAD_DIR}")
 # The HTTPS client's own DLLs: the proxy settings, certificates, sockets, random numbers and
 # the TLS provider (whose loading sets up every security package: under Wine 11 ms before main).
 # Then COM and the shell, which the web view, the data folder, the system's opener and the
-# command line's splitting need, all after the window is shown.
-foreach(_dll winhttp crypt32 ws2_32 bcrypt secur32 ole32 shell32 shlwapi)
+# command line's splitting need, all after the window is shown. The window test checks that
+# none of them is loaded when the window is first shown.
+set(VANTIL_DELAY_LOADED_DLLS winhttp crypt32 ws2_32 bcrypt secur32 ole32 shell32 shlwapi)
+foreach(_dll IN LISTS VANTIL_DELAY_LOADED_DLLS)
   find_file(_import_lib_${_dll} "lib${_dll}.a" PATHS "/usr/${VANTIL_MINGW_TRIPLE}/lib" NO_DEFAULT_PATH REQUIRED)
   vantil_make_delay_library("${_dll}.dll" "${_import_lib_${_dll}}" "${VANTIL_DELAY_LOAD_DIR}")
 endforeach()

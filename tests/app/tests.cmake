@@ -25,6 +25,10 @@ vantil_studio_test_build(insecure ORIGIN "${_nowhere}" MAIN "${_app_tests}/insec
 
 if(WIN32)
   vantil_studio_test_build(probe ORIGIN "${_nowhere}" MAIN "${_app_tests}/win32/window_probe_main.cpp")
+  # The probe reports which of the delay-loaded DLLs were loaded when the window was shown.
+  list(TRANSFORM VANTIL_DELAY_LOADED_DLLS REPLACE "(.+)" "L\"\\1.dll\"" OUTPUT_VARIABLE _dlls)
+  list(JOIN _dlls "," _dlls)
+  target_compile_definitions(studio_probe PRIVATE "VANTIL_DELAY_LOADED_DLLS=${_dlls}")
   vantil_studio_test_build(restart ORIGIN "${_nowhere}" MAIN "${_app_tests}/win32/restart_probe_main.cpp")
   return()
 endif()

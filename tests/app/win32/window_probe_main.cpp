@@ -13,9 +13,9 @@
 
 namespace {
 
-// The update task's HTTPS client, COM and the shell: loaded once the window is on screen.
-constexpr const wchar_t* kAfterWindow[] = {L"bcrypt.dll",  L"crypt32.dll", L"ole32.dll",   L"secur32.dll",
-                                           L"shell32.dll", L"shlwapi.dll", L"winhttp.dll", L"ws2_32.dll"};
+// The delay-loaded DLLs (the update task's HTTPS client, COM and the shell): loaded once the
+// window is on screen.
+constexpr const wchar_t* kAfterWindow[] = {VANTIL_DELAY_LOADED_DLLS};
 bool shown = false;
 std::string loaded_when_shown;
 
