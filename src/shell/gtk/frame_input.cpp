@@ -1,5 +1,7 @@
 #include "shell/gtk/frame_input.hpp"
 
+#include "shell/gtk/world_messages.hpp"
+
 namespace vantil::shell::gtk {
 
 namespace {
@@ -17,13 +19,7 @@ constexpr const char* kScript =
     "for (const type of ['pointerdown', 'mousedown', 'touchstart', 'keydown'])"
     "  window.addEventListener(type, tell, true); })();";
 
-void on_input(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    auto& entry = *static_cast<WindowEntry*>(data);
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!value || !jsc_value_is_string(value)) return;
-    char* text = jsc_value_to_string(value);
-    const std::string origin = text ? text : "";
-    g_free(text);
+void on_input(WindowEntry& entry, const std::string& origin) {
     // A frame of the studio's own origins is the app's own page; any other, an opaque one
     // included, is another site's.
     entry.input_in_foreign_frame = !origin.empty() && !entry.host->link_rule().is_own(origin + "/");
@@ -32,15 +28,7 @@ void on_input(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointe
 }  // namespace
 
 void watch_frame_input(WindowEntry& entry, const std::string& world) {
-    auto* content = entry.content.get();
-    const std::string signal = std::string("script-message-received::") + kHandler;
-    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_input), &entry);
-    webkit_user_content_manager_register_script_message_handler_in_world(content, kHandler, world.c_str());
-    auto* script =
-        webkit_user_script_new_for_world(kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    add_world_messages(entry, world, kHandler, kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, on_input);
 }
 
 }  // namespace vantil::shell::gtk

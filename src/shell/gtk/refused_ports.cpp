@@ -1,6 +1,7 @@
 #include "shell/gtk/refused_ports.hpp"
 
 #include "shell/gtk/notice_bar.hpp"
+#include "shell/gtk/world_messages.hpp"
 
 namespace vantil::shell::gtk {
 
@@ -23,28 +24,14 @@ constexpr const char* kScript =
     "    webkit.messageHandlers.vantilRefusedPort.postMessage(url.href);"
     "}, true); })();";
 
-void on_refused(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    auto& entry = *static_cast<WindowEntry*>(data);
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!value || !jsc_value_is_string(value)) return;
-    char* text = jsc_value_to_string(value);
-    const std::string url = text ? text : "";
-    g_free(text);
+void on_refused(WindowEntry& entry, const std::string& url) {
     show_notice(entry.notice, "\u201c" + url + "\u201d uses a port that is never opened; it was not opened.");
 }
 
 }  // namespace
 
 void tell_refused_ports(WindowEntry& entry, const std::string& world) {
-    auto* content = entry.content.get();
-    const std::string signal = std::string("script-message-received::") + kHandler;
-    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_refused), &entry);
-    webkit_user_content_manager_register_script_message_handler_in_world(content, kHandler, world.c_str());
-    auto* script =
-        webkit_user_script_new_for_world(kScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    add_world_messages(entry, world, kHandler, kScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, on_refused);
 }
 
 }  // namespace vantil::shell::gtk
