@@ -112,13 +112,12 @@ void remove_own_file(const DownloadState& state) {
     if (now == state.reserved || now == state.written || made_since) ::unlink(state.path.c_str());
 }
 
-void on_created_destination(WebKitDownload* download, gchar*, gpointer) {
-    if (auto* state = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "vantil-download")))
-        state->written = file_id(state->path);
-}
-
 DownloadState* state_of(WebKitDownload* download) {
     return static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "vantil-download"));
+}
+
+void on_created_destination(WebKitDownload* download, gchar*, gpointer) {
+    if (auto* state = state_of(download)) state->written = file_id(state->path);
 }
 
 // Gives the download its place: a free name in the download folder, taken at once.
