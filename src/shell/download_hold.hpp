@@ -20,7 +20,6 @@ class DownloadHold {
     // refuses the held downloads and asks again at the next one.
     void answer(bool allowed);
     void no_answer();
-    [[nodiscard]] bool asking() const { return asking_; }
 
   private:
     bool first_went_ = false;
