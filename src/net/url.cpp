@@ -64,13 +64,6 @@ std::string with_web_slashes(std::string_view text) {
     return out;
 }
 
-bool has_part(CURLU* url, CURLUPart part) {
-    char* raw = nullptr;
-    const CURLUcode rc = curl_url_get(url, part, &raw, 0);
-    const CurlText owned(raw);
-    return rc == CURLUE_OK;
-}
-
 std::expected<ParsedUrl, std::string> read_once(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return std::unexpected(std::string("URL contains a NUL byte"));
     // Held for this reading only: nothing called under it parses again.
@@ -105,8 +98,8 @@ std::expected<ParsedUrl, std::string> read_once(std::string_view text) {
     if (auto host = get_part(url.get(), CURLUPART_HOST)) parsed.host = std::move(*host);
     if (auto port = get_part(url.get(), CURLUPART_PORT)) parsed.port = std::move(*port);
     parsed.path = std::move(path);
-    parsed.login = has_part(url.get(), CURLUPART_USER) || has_part(url.get(), CURLUPART_PASSWORD) ||
-                   has_part(url.get(), CURLUPART_OPTIONS);
+    parsed.login = get_part(url.get(), CURLUPART_USER) || get_part(url.get(), CURLUPART_PASSWORD) ||
+                   get_part(url.get(), CURLUPART_OPTIONS);
     return parsed;
 }
 
