@@ -5,7 +5,6 @@
 namespace vantil::net {
 namespace {
 
-constexpr unsigned char kRecordChangeCipherSpec = 20;
 constexpr unsigned char kRecordAlert = 21;
 constexpr unsigned char kRecordHandshake = 22;
 constexpr std::uint16_t kExtensionServerName = 0;
@@ -210,7 +209,6 @@ void TlsRecordReader::feed(std::span<const unsigned char> bytes) {
             }
         } else {
             // A ChangeCipherSpec, or data already encrypted: the rest is not in the clear.
-            (void)kRecordChangeCipherSpec;
             done_ = true;
         }
     }
