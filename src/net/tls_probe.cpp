@@ -3,7 +3,7 @@
 #include <array>
 
 #ifndef _WIN32
-#include <sys/select.h>
+#include <poll.h>
 #endif
 
 #include "os/random_bytes.hpp"
@@ -47,15 +47,17 @@ bool ProbeConnection::wait(bool for_reading) {
         return false;
     const auto left = deadline_ - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return false;
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
-    timeval timeout{};
-    timeout.tv_sec = static_cast<decltype(timeout.tv_sec)>(micros / 1000000);
-    timeout.tv_usec = static_cast<decltype(timeout.tv_usec)>(micros % 1000000);
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(socket, &set);
-    const int ready = select(static_cast<int>(socket + 1), for_reading ? &set : nullptr, for_reading ? nullptr : &set,
-                             nullptr, &timeout);
+    const int timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    // poll, not select: an fd_set holds no descriptor from FD_SETSIZE on, and a process with many
+    // files open may well have its sockets there.
+    pollfd entry{};
+    entry.fd = socket;
+    entry.events = for_reading ? POLLIN : POLLOUT;
+#ifdef _WIN32
+    const int ready = WSAPoll(&entry, 1, timeout);
+#else
+    const int ready = poll(&entry, 1, timeout);
+#endif
     return ready > 0;
 }
 
