@@ -23,13 +23,15 @@ using vantil::test::https_url;
 using vantil::test::json_of;
 using vantil::test::ToolRun;
 
-std::string feed(const std::string& version = "2.7.0", const std::string& key = "windows-x86_64") {
+// A feed on the main server; its package on the listener on `package_port` (the main one for 0).
+std::string feed(const std::string& version = "2.7.0", const std::string& key = "windows-x86_64",
+                 int package_port = 0) {
     const nlohmann::json doc = {{"version", version},
                                 {"notes", "Fixes"},
                                 {"pub_date", "2026-03-01T10:00:00Z"},
                                 {"platforms",
                                  {{key,
-                                   {{"url", https_url("/pkg/app.exe")},
+                                   {{"url", https_url("/pkg/app.exe", package_port)},
                                     {"signature", vantil::test::feed_fixture_base64("app.exe.minisig")}}}}}};
     return https_url(vantil::test::json_path(doc.dump()));
 }
@@ -223,12 +225,7 @@ TEST(CheckCommand, FileNamesOutsideTheAnsiCodePage) {
 
 // A feed on the main server whose package is served by the listener on `port`.
 std::string feed_with_package_on(int port) {
-    const nlohmann::json doc = {{"version", "2.7.0"},
-                                {"platforms",
-                                 {{"windows-x86_64",
-                                   {{"url", https_url("/pkg/app.exe", port)},
-                                    {"signature", vantil::test::feed_fixture_base64("app.exe.minisig")}}}}}};
-    return https_url(vantil::test::json_path(doc.dump()));
+    return feed("2.7.0", "windows-x86_64", port);
 }
 
 // The message of a failed check, as --json and as text tell it; the same for the feed and for
