@@ -482,7 +482,7 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
     const std::string credentials_origin = origin_of(options_.credentials_origin.value_or(target->text));
     std::string current = target->text;
     for (long hop = 0;; ++hop) {
-        const bool same_origin = !credentials_origin.empty() && origin_of(current) == credentials_origin;
+        const bool same_origin = !credentials_origin.empty() && origin_of(*target) == credentials_origin;
         std::optional<std::chrono::milliseconds> timeout;
         if (options_.timeout)
             timeout = *options_.timeout -
