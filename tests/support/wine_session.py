@@ -6,12 +6,15 @@ prefix's wineserver (which ends every Windows process of the prefix) and the X s
         wine.run(["C:\\\\path\\\\setup.exe", "/S"])
 """
 import os
+import platform
 import shutil
 import signal
 import subprocess
 import time
 
-WINE = "/usr/lib/wine/wine64"
+# Unrandomised, as scripts/wine-run says why: with address-space randomisation Wine's loader
+# now and then cannot map its shared user data and the program dies before its first line.
+WINE = ["setarch", platform.machine(), "--addr-no-randomize", "/usr/lib/wine/wine64"]
 
 
 def windows_path(unix_path):
@@ -40,14 +43,14 @@ class WineSession:
     def __enter__(self):
         self._start_display()
         started = time.monotonic()
-        subprocess.run([WINE, "wineboot", "-i"], env=self.env, stdin=subprocess.DEVNULL,
+        subprocess.run(WINE + ["wineboot", "-i"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=180)
         # Keep the server up between the steps, and start Wine's own system processes now with
         # no output attached: started by the first program whose output is read, they would
         # hold that pipe open until the server ends.
         subprocess.run(["wineserver", "-p30"], env=self.env, timeout=30)
-        subprocess.run([WINE, "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
+        subprocess.run(WINE + ["cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         self.boot_seconds = time.monotonic() - started
         return self
@@ -94,14 +97,14 @@ class WineSession:
     # --- running programs -----------------------------------------------------------------
     def run(self, args, timeout=120, env=None):
         """Runs a Windows program to its end; returns (exit code, output)."""
-        result = subprocess.run([WINE] + list(args), env=dict(self.env, **(env or {})), stdin=subprocess.DEVNULL,
+        result = subprocess.run(WINE + list(args), env=dict(self.env, **(env or {})), stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
         return result.returncode, result.stdout.decode("utf-8", "replace")
 
     def start(self, args, env=None, output=None):
         """Starts a Windows program without waiting; the session's close() ends it. OUTPUT, a file,
         receives what it and Wine print (Wine's traces included)."""
-        return subprocess.Popen([WINE] + list(args), env=dict(self.env, **(env or {})), stdin=subprocess.DEVNULL,
+        return subprocess.Popen(WINE + list(args), env=dict(self.env, **(env or {})), stdin=subprocess.DEVNULL,
                                 stdout=output or subprocess.DEVNULL, stderr=output or subprocess.DEVNULL)
 
     # --- windows on the session's display ---------------------------------------------------
