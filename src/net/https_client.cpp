@@ -351,8 +351,7 @@ std::function<bool(CURL*)> same_proxy(const ClientOptions& options, const ProxyC
 
 // One request, no redirect followed; `transfer.redirect` tells when the reply asks for one.
 std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOptions& options_, ProxyUse& proxy_used_,
-                                                 const std::string& url, const ParsedUrl& target,
-                                                 const HeaderList& headers, bool same_origin,
+                                                 const ParsedUrl& target, const HeaderList& headers, bool same_origin,
                                                  std::optional<std::chrono::milliseconds> timeout, Transfer& transfer) {
     std::array<char, CURL_ERROR_SIZE> error{};
     // Made before the handle, which tells it of the handshake until the handle is gone.
@@ -381,7 +380,7 @@ std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOpti
     };
     set(CURLOPT_SHARE, share);
     set(CURLOPT_ERRORBUFFER, error.data());
-    set(CURLOPT_URL, url.c_str());
+    set(CURLOPT_URL, target.text.c_str());
     set(CURLOPT_HTTPGET, 1L);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, options_.https_only ? "https" : "http,https");
@@ -452,7 +451,7 @@ std::expected<ResponseHead, std::string> perform(CURLSH* share, const ClientOpti
             const ProbeRoute route{target.host, port_of(target), same_proxy(options_, choice, target)};
             if (auto why = explain_refused_handshake(tls_watch, route)) text = std::move(*why);
         }
-        return std::unexpected(without_credentials(std::move(text), {url, proxy}));
+        return std::unexpected(without_credentials(std::move(text), {target.text, proxy}));
     }
     // libcurl ends a transfer without an error when the connection closes inside a head; what
     // came is no answer (a redirect's status and Location without the rest are none either).
@@ -480,7 +479,6 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
     // As libcurl does when it follows: credentials and cookies go to one origin only, the first
     // request's unless the caller names the one they belong to.
     const std::string credentials_origin = origin_of(options_.credentials_origin.value_or(target->text));
-    std::string current = target->text;
     for (long hop = 0;; ++hop) {
         const bool same_origin = !credentials_origin.empty() && origin_of(*target) == credentials_origin;
         std::optional<std::chrono::milliseconds> timeout;
@@ -488,13 +486,12 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
             timeout = *options_.timeout -
                       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         Transfer transfer(&on_head, &on_body, &options_.body_limit);
-        auto result =
-            perform(share_.get(), options_, proxy_used_, current, *target, headers, same_origin, timeout, transfer);
+        auto result = perform(share_.get(), options_, proxy_used_, *target, headers, same_origin, timeout, transfer);
         if (!transfer.redirect) {
-            if (result) result->url = current;
+            if (result) result->url = target->text;
             return result;
         }
-        const std::string next_url = resolve_reference(current, transfer.followed_location);
+        const std::string next_url = resolve_reference(target->text, transfer.followed_location);
         if (next_url.empty())
             return std::unexpected("could not follow the redirect to " + quoted(transfer.followed_location));
         if (hop + 1 > kMaxRedirects)
@@ -508,7 +505,6 @@ std::expected<ResponseHead, std::string> HttpsClient::get(const std::string& url
         if (options_.https_only && target->scheme != "https")
             return std::unexpected("refused a redirect to " + quoted(next_url) +
                                    ": redirects must stay on https unless insecure transport is switched on");
-        current = target->text;
     }
 }
 
